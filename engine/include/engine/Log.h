@@ -1,0 +1,16 @@
+// The diagnostic log: "Peekora: " + message + CR LF on the debugger output, only while the
+// Debug setting is on. FFmpeg's own messages join it through LibavLogCallback.
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+
+// Debug as last loaded by any handler object of this library.
+extern std::atomic<bool> debugEnabled;
+
+void LogMessage(const wchar_t* format, ...);
+void LogMessageA(const char* format, ...);
+void LibavLogCallback(void* context, int level, const char* format, va_list args);
+
+// Sets debugEnabled and FFmpeg's log level (AV_LOG_INFO with the callback installed, else quiet).
+void ApplyDebugSetting(bool debug);

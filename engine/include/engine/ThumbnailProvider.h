@@ -1,0 +1,67 @@
+// The handler object the shell drives: both thumbnail protocols over one source, with the
+// media-specific work left to the subclass hooks GuessLocation and ProcessThumbnail.
+#pragma once
+
+#include "engine/EngineSettings.h"
+#include "engine/MediaSource.h"
+#include "platform/shell.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class ThumbnailProvider : public IInitializeWithStream,
+                          public IInitializeWithItem,
+                          public IThumbnailProvider,
+                          public IPersistFile,
+                          public IExtractImage2 {
+public:
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    // IInitializeWithStream, IInitializeWithItem
+    HRESULT Initialize(IStream* stream, DWORD mode) override;
+    HRESULT Initialize(IShellItem* item, DWORD mode) override;
+    // IThumbnailProvider
+    HRESULT GetThumbnail(UINT cx, HBITMAP* bitmap, WTS_ALPHATYPE* alpha) override;
+    // IPersist, IPersistFile
+    HRESULT GetClassID(CLSID* clsid) override;
+    HRESULT IsDirty() override;
+    HRESULT Load(LPCOLESTR fileName, DWORD mode) override;
+    HRESULT Save(LPCOLESTR fileName, BOOL remember) override;
+    HRESULT SaveCompleted(LPCOLESTR fileName) override;
+    HRESULT GetCurFile(LPOLESTR* fileName) override;
+    // IExtractImage, IExtractImage2
+    HRESULT GetLocation(LPWSTR pathBuffer, DWORD chars, DWORD* priority, const SIZE* size, DWORD colorDepth,
+                        DWORD* flags) override;
+    HRESULT Extract(HBITMAP* bitmap) override;
+    HRESULT GetDateStamp(FILETIME* stamp) override;
+
+    // Hooks. GuessLocation stores a format hint ("video.mkv") and leaves the stream at 0.
+    // ProcessThumbnail finds `source`, `location`, `edge` and `settings` in place; it answers
+    // S_OK with the bitmap, or E_NOTIMPL (also when there is no source).
+    virtual void GuessLocation(IStream* stream, std::wstring& location) = 0;
+    virtual HRESULT ProcessThumbnail(HBITMAP* bitmap) = 0;
+
+    CLSID classId;
+    int32_t rejectCount = 0;
+    bool frameMode = false;
+    EngineSettings settings;
+    std::wstring location;
+    std::unique_ptr<MediaSource> source;
+    int64_t creationTime = 0;
+    int64_t modificationTime = 0;
+    uint64_t fileSize = 0;
+    uint32_t edge = 0;
+    uint16_t orientation = 1;
+
+protected:
+    explicit ThumbnailProvider(REFCLSID clsid);
+    virtual ~ThumbnailProvider();
+    // Fills `settings` from the registry view of this library, sets the log switch.
+    void LoadSettings();
+
+private:
+    std::atomic<int32_t> refCount{1};
+};

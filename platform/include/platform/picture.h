@@ -1,0 +1,30 @@
+// Picture codec: decodes encoded still pictures (JPEG, PNG, BMP, GIF, TIFF, WebP, ...) from
+// memory into 32-bit BGRA, scales them, and makes bitmaps of them. The runtime's stand-in
+// for the platform's picture library, built on FFmpeg's image decoders.
+#pragma once
+
+#include "platform/gdi.h"
+
+#include <vector>
+
+namespace peekora {
+
+struct Picture {
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<BYTE> bgra;  // width * height * 4 bytes, top row first, straight alpha
+};
+
+// Pictures above this many pixels are refused rather than decoded.
+constexpr uint64_t kMaxPicturePixels = 100'000'000;
+
+// S_OK, or E_FAIL when the bytes are not a picture this codec reads (never crashes on
+// damaged bytes); E_OUTOFMEMORY above kMaxPicturePixels.
+PEEKORA_API HRESULT DecodePicture(const BYTE* data, size_t size, Picture* out);
+// A high-quality resampling to width x height (both >= 1); the picture may be enlarged.
+PEEKORA_API HRESULT ScalePicture(const Picture& in, UINT width, UINT height, Picture* out);
+// A bottom-up 32-bit DIB section of the picture, each pixel composed over `background`
+// (0xAARRGGBB) the way the platform library hands out a bitmap handle. Null on failure.
+PEEKORA_API HBITMAP CreateBitmapFromPicture(const Picture& picture, uint32_t background);
+
+}  // namespace peekora

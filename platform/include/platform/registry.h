@@ -1,0 +1,63 @@
+// The registry: a SQLite database at $PEEKORA_ROOT/registry.db, shared by every process.
+// Strings are stored as UTF-16LE without conversion loss; at this interface string data is
+// wchar_t text and its sizes are counted in bytes of WCHAR (chars * sizeof(WCHAR)), as the
+// platform counts them in its own wide characters. Key paths are case-insensitive and
+// case-preserving. HKEY_CLASSES_ROOT is HKLM\Software\Classes; with KEY_WOW64_32KEY,
+// HKLM\Software\X is HKLM\Software\Wow6432Node\X (Software\Classes is shared by both views).
+#pragma once
+
+#include "platform/wintypes.h"
+
+struct HKEY__;
+using HKEY = HKEY__*;
+using PHKEY = HKEY*;
+using REGSAM = DWORD;
+
+#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u)))
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u)))
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u)))
+
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr REGSAM KEY_SET_VALUE = 0x0002;
+constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr REGSAM KEY_NOTIFY = 0x0010;
+constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
+constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+constexpr DWORD REG_NONE = 0;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_EXPAND_SZ = 2;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_MULTI_SZ = 7;
+constexpr DWORD REG_QWORD = 11;
+
+constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+constexpr DWORD REG_CREATED_NEW_KEY = 1;
+constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+struct SECURITY_ATTRIBUTES;
+
+extern "C" {
+PEEKORA_API LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                                 REGSAM sam, SECURITY_ATTRIBUTES* security, PHKEY result, DWORD* disposition);
+PEEKORA_API LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY result);
+// With data null, reports the size only. A short buffer gives ERROR_MORE_DATA and the needed size.
+PEEKORA_API LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                                  DWORD* dataSize);
+PEEKORA_API LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                                DWORD dataSize);
+PEEKORA_API LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
+// Deletes the subkey (or, with subKey null, the key's contents) and everything below it.
+PEEKORA_API LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey);
+PEEKORA_API LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+PEEKORA_API LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* reserved,
+                               LPWSTR keyClass, DWORD* classChars, FILETIME* lastWrite);
+PEEKORA_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* reserved,
+                               DWORD* type, BYTE* data, DWORD* dataSize);
+PEEKORA_API LONG RegCloseKey(HKEY key);
+}

@@ -1,0 +1,52 @@
+// System facts and modules: the version (from $PEEKORA_WINDOWS_VERSION, default "6.1"),
+// the file of a loaded module, and library entry-point notifications.
+#pragma once
+
+#include "platform/handles.h"
+
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+
+extern "C" {
+PEEKORA_API BOOL GetVersionExW(OSVERSIONINFOW* info);
+// With FROM_ADDRESS, `name` is an address inside the module wanted.
+PEEKORA_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
+// Null module: the program. Truncates and sets ERROR_INSUFFICIENT_BUFFER when the path does not
+// fit, returning the buffer size; 0 on failure.
+PEEKORA_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD chars);
+// Linux has no per-thread library notifications; this records the wish and succeeds.
+PEEKORA_API BOOL DisableThreadLibraryCalls(HMODULE module);
+}
+
+// A shared library's entry point: DllMain (module, DLL_PROCESS_ATTACH, null) is called when the
+// library is loaded, and with DLL_PROCESS_DETACH when it is unloaded. Put this once in a library.
+#define PEEKORA_DLL_ENTRY_POINT(DllMainFunction)                                              \
+    __attribute__((constructor)) static void PeekoraLibraryAttach() {                         \
+        HMODULE module = nullptr;                                                             \
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |                           \
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,                  \
+                           reinterpret_cast<LPCWSTR>(&PeekoraLibraryAttach), &module);        \
+        DllMainFunction(module, DLL_PROCESS_ATTACH, nullptr);                                 \
+    }                                                                                         \
+    __attribute__((destructor)) static void PeekoraLibraryDetach() {                          \
+        HMODULE module = nullptr;                                                             \
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |                           \
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,                  \
+                           reinterpret_cast<LPCWSTR>(&PeekoraLibraryDetach), &module);        \
+        DllMainFunction(module, DLL_PROCESS_DETACH, nullptr);                                 \
+    }
