@@ -1,0 +1,120 @@
+// Still-picture thumbnails: sniffing, header facts (JPEG orientation, GIF screen), one decode.
+#include "ImageThumbnailProvider.h"
+
+#include <new>
+
+#include "GifScreen.h"
+#include "ImageFormat.h"
+#include "JpegOrientation.h"
+#include "StreamReader.h"
+#include "engine/Log.h"
+#include "engine/MediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
+namespace {
+
+// Reduced-resolution decoding factors the JPEG decoder may use for big photos (1/2 to 1/8).
+constexpr int32_t kMaxLowres = 3;
+
+}  // namespace
+
+ThumbnailProvider* ImageThumbnailProvider::Create() {
+    return new (std::nothrow) ImageThumbnailProvider();
+}
+
+void ImageThumbnailProvider::GuessLocation(IStream* stream, std::wstring& location) {
+    try {
+        location = GuessImageLocation(stream);
+    } catch (...) {
+        location = L"image.unk";  // short enough for the small-string buffer: cannot throw
+    }
+}
+
+bool ImageThumbnailProvider::ReadHeaderFacts(const std::wstring& extension, uint16_t* screenWidth,
+                                             uint16_t* screenHeight) {
+    IStream* stream = source->stream;
+    StreamReader reader(stream);
+    if (IsJpegExtension(extension)) {
+        if (reader.Rewind()) ReadJpegOrientation(stream, &orientation);
+        reader.Rewind();
+        LogMessage(L"Jpeg detected. Determined orientation: %i", orientation);
+        return true;
+    }
+    if (extension == L"gif") {
+        GifScreenSize screen;
+        const bool read = reader.Rewind() && ReadGifScreenSize(stream, &screen);
+        reader.Rewind();
+        // FFmpeg composes every frame on the logical screen; without area there is nothing to show.
+        if (!read || screen.width == 0 || screen.height == 0) {
+            LogMessage(L"GIF logical screen is empty (%i x %i).", screen.width, screen.height);
+            return false;
+        }
+        *screenWidth = screen.width;
+        *screenHeight = screen.height;
+    }
+    return true;
+}
+
+int32_t ImageThumbnailProvider::DecodeFirstPicture(bool isGif, uint16_t screenWidth, uint16_t screenHeight,
+                                                   HBITMAP* bitmap) {
+    int32_t result = ResetInput(*source);
+    if (result < 0) return result;
+    MediaInput input(&source->formatContext, location, kMediaImage);
+    input.maxLowres = kMaxLowres;
+    input.lowresEdge = edge;
+    result = input.Open(settings.CoverArt, frameMode);
+    if (result < 0) return result;
+    if (isGif) {
+        // The thumbnail follows the logical screen, not the first image's own rectangle.
+        if (input.codecContext) {
+            input.codecContext->width = screenWidth;
+            input.codecContext->height = screenHeight;
+        }
+        input.selectedStream->codecpar->width = screenWidth;
+        input.selectedStream->codecpar->height = screenHeight;
+    }
+    frameMode = false;
+    bool faulted = false;
+    return input.ReadThumbnail(*this, edge, bitmap, &faulted, false);
+}
+
+HRESULT ImageThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
+    if (!bitmap) return E_NOTIMPL;
+    *bitmap = nullptr;
+    try {
+        LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
+        LogMessage(L"Start Libav processing");
+        int32_t result = -1;
+        if (source && source->stream) {
+            const std::wstring extension = LocationExtension(location);
+            uint16_t screenWidth = 0;
+            uint16_t screenHeight = 0;
+            if (ReadHeaderFacts(extension, &screenWidth, &screenHeight))
+                result = DecodeFirstPicture(extension == L"gif", screenWidth, screenHeight, bitmap);
+        }
+        if (result >= 0 && *bitmap) {
+            LogMessage(L"Processing succeeded");
+            return S_OK;
+        }
+        if (*bitmap) {
+            DeleteObject(*bitmap);
+            *bitmap = nullptr;
+        }
+        if (debugEnabled) {
+            char text[1000];
+            av_strerror(result, text, sizeof text);
+            LogMessageA("%s", text);
+        }
+        LogMessage(L"Processing failed");
+        return E_NOTIMPL;
+    } catch (...) {
+        if (*bitmap) DeleteObject(*bitmap);
+        *bitmap = nullptr;
+        return E_NOTIMPL;
+    }
+}
