@@ -1,10 +1,10 @@
 // The COM server of a handler library, written once: each library supplies one row.
 #pragma once
 
+#include <atomic>
+
 #include "platform/com.h"
 #include "platform/registry.h"
-
-#include <atomic>
 
 class ThumbnailProvider;
 
@@ -29,3 +29,9 @@ extern std::atomic<int32_t> moduleObjectCount;
         static const ServerDescription description = __VA_ARGS__; \
         return description;                                       \
     }
+
+// The exports every handler library offers, as a host finds them by name.
+using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID riid, void** ppv);
+using DllCanUnloadNowFunction = HRESULT (*)();
+using DllRegisterServerFunction = HRESULT (*)();
+using DllUnregisterServerFunction = HRESULT (*)();

@@ -12,5 +12,9 @@ void LogMessage(const wchar_t* format, ...);
 void LogMessageA(const char* format, ...);
 void LibavLogCallback(void* context, int level, const char* format, va_list args);
 
-// Sets debugEnabled and FFmpeg's log level (AV_LOG_INFO with the callback installed, else quiet).
+// Sets debugEnabled, installs LibavLogCallback and sets FFmpeg's log level (AV_LOG_INFO when
+// debug is on, else quiet).
 void ApplyDebugSetting(bool debug);
+// Hands FFmpeg's process-wide log callback back to FFmpeg's default (quiet) when this library
+// installed its own; called when the library is unloaded.
+void RestoreLibavLogging();

@@ -2,13 +2,13 @@
 // media-specific work left to the subclass hooks GuessLocation and ProcessThumbnail.
 #pragma once
 
-#include "engine/EngineSettings.h"
-#include "engine/MediaSource.h"
-#include "platform/shell.h"
-
 #include <atomic>
 #include <memory>
 #include <string>
+
+#include "engine/EngineSettings.h"
+#include "engine/MediaSource.h"
+#include "platform/shell.h"
 
 class ThumbnailProvider : public IInitializeWithStream,
                           public IInitializeWithItem,
@@ -55,12 +55,17 @@ public:
     uint64_t fileSize = 0;
     uint32_t edge = 0;
     uint16_t orientation = 1;
+    // The cache key identifies the file: a location and size and times that belong to it. False
+    // for a format hint of a nameless stream and for an item whose file could not be examined.
+    bool cacheKeyKnown = false;
 
 protected:
     explicit ThumbnailProvider(REFCLSID clsid);
     virtual ~ThumbnailProvider();
     // Fills `settings` from the registry view of this library, sets the log switch.
     void LoadSettings();
+    // Closes the demuxer, releases the stream and frees the source of the current request.
+    void ReleaseSource();
 
 private:
     std::atomic<int32_t> refCount{1};

@@ -1,0 +1,263 @@
+// The second-level thumbnail cache over SQLite. Every row read back is checked before its
+// bytes reach a bitmap, since the database file is data like any other.
+#include "L2Cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/Log.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+const char16_t kLookupSql[] =
+    u"select bitmapInfo, bitmapContent "
+    u"from Thumbnail "
+    u"where filename = ?1 and cx = ?2 and size = ?3 and creationTime = ?4 and modificationTime = ?5";
+
+const char16_t kCreateTableSql[] =
+    u"create table if not exists Thumbnail("
+    u"filename text, cx integer, size integer, creationTime integer, modificationTime integer, "
+    u"bitmapInfo blob, bitmapContent blob, "
+    u"primary key (filename, cx, size, creationTime, modificationTime) on conflict replace"
+    u")";
+
+const char16_t kInsertSql[] =
+    u"insert into Thumbnail("
+    u"filename, cx, size, creationTime, modificationTime,"
+    u"bitmapInfo, bitmapContent"
+    u") values("
+    u"?1, ?2, ?3, ?4, ?5, ?6, ?7"
+    u")";
+
+// Only the first 20 bytes of a stored BITMAP are read: rows written by 32-bit and 64-bit
+// builds differ only after them.
+constexpr size_t kStoredHeaderBytes = 20;
+constexpr int64_t kMaxStoredEdge = 1024;
+
+struct StoredLayout {
+    int32_t width;
+    int32_t height;  // as stored: positive for bottom-up rows
+    int64_t bytesPerRow;
+    int64_t pixelBytes;
+};
+
+int32_t ReadInt32(const unsigned char* p) {
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+uint16_t ReadUInt16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// A row is used only when it describes a 32-bit single-plane RGB bitmap of a sensible size
+// whose pixel bytes are all there.
+bool ParseStoredBitmap(const void* info, int infoBytes, int contentBytes, StoredLayout* layout) {
+    if (info == nullptr || infoBytes < static_cast<int>(kStoredHeaderBytes)) return false;
+    const auto* p = static_cast<const unsigned char*>(info);
+    const int32_t type = ReadInt32(p);
+    const int64_t width = ReadInt32(p + 4);
+    const int64_t height = ReadInt32(p + 8);
+    const int64_t bytesPerRow = ReadInt32(p + 12);
+    const uint16_t planes = ReadUInt16(p + 16);
+    const uint16_t bitsPerPixel = ReadUInt16(p + 18);
+    const int64_t rows = height < 0 ? -height : height;
+    if (type != 0 || planes != 1 || bitsPerPixel != 32) return false;
+    if (width < 1 || width > kMaxStoredEdge || rows < 1 || rows > kMaxStoredEdge) return false;
+    if (bytesPerRow != width * 4) return false;
+    const int64_t pixelBytes = bytesPerRow * rows;
+    if (contentBytes < 0 || static_cast<int64_t>(contentBytes) < pixelBytes) return false;
+    *layout = StoredLayout{static_cast<int32_t>(width), static_cast<int32_t>(height), bytesPerRow, pixelBytes};
+    return true;
+}
+
+std::string ErrnoText(const char* what, const std::string& path, int error) {
+    return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+// The folder must be a real folder of this user; loose permissions of our own folder are tightened.
+bool CheckFolder(const std::string& folder, std::string* refusal) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        *refusal = ErrnoText("cannot use folder", folder, errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+        *refusal = "refused: " + folder + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != geteuid()) {
+        *refusal = "refused: " + folder + " belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+        *refusal = ErrnoText("cannot restrict folder", folder, errno);
+        return false;
+    }
+    return true;
+}
+
+// Creates the database file for this user only, or checks the one that is there: a symbolic
+// link, anything but a regular file, or a file of another user is refused.
+bool CheckDatabaseFile(const std::string& path, std::string* refusal) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        *refusal = errno == ELOOP ? "refused: " + path + " is a symbolic link" : ErrnoText("cannot open", path, errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok) {
+        *refusal = ErrnoText("cannot inspect", path, errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        *refusal = "refused: " + path + " is not a regular file";
+        ok = false;
+    } else if (st.st_uid != geteuid()) {
+        *refusal = "refused: " + path + " belongs to another user";
+        ok = false;
+    } else if ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) {
+        *refusal = ErrnoText("cannot restrict", path, errno);
+        ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string L2Cache::FolderPath() {
+    return peekora::NativePath(L"C:\\Peekora");
+}
+
+std::string L2Cache::DatabasePath() {
+    return peekora::NativePath(L"C:\\Peekora\\Peekora.cache");
+}
+
+void L2Cache::CreateFolder() {
+    const std::string folder = FolderPath();
+    // Missing parents first (the machine root and its drive folder), then the folder itself.
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        mkdir(folder.substr(0, slash).c_str(), 0755);
+    }
+    mkdir(folder.c_str(), 0700);
+}
+
+bool L2Cache::Open() {
+    statement.reset();
+    connection.reset();
+    refusal.clear();
+    lastResult = SQLITE_CANTOPEN;
+    const std::string path = DatabasePath();
+    if (!CheckFolder(FolderPath(), &refusal) || !CheckDatabaseFile(path, &refusal)) return false;
+    sqlite3* db = nullptr;
+    lastResult =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // SQLite hands out a connection even when the open fails; it carries the error text.
+    connection.reset(db);
+    return lastResult == SQLITE_OK;
+}
+
+std::wstring L2Cache::ErrorText() const {
+    if (!refusal.empty()) return peekora::FromUtf8(refusal);
+    if (connection) return peekora::FromUtf8(sqlite3_errmsg(connection.get()));
+    return peekora::FromUtf8(sqlite3_errstr(lastResult));
+}
+
+bool L2Cache::Prepare(const char16_t* sql) {
+    sqlite3_stmt* prepared = nullptr;
+    lastResult = sqlite3_prepare16_v2(connection.get(), sql, -1, &prepared, nullptr);
+    statement.reset(prepared);
+    return lastResult == SQLITE_OK && statement;
+}
+
+bool L2Cache::BindKey(const std::wstring& name, uint32_t cx, uint64_t size, int64_t creationTime,
+                      int64_t modificationTime) {
+    const std::u16string text = peekora::ToUtf16(name);
+    sqlite3_stmt* s = statement.get();
+    return sqlite3_bind_text16(s, 1, text.data(), static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT) ==
+               SQLITE_OK &&
+           sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(cx)) == SQLITE_OK &&
+           sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(size)) == SQLITE_OK &&
+           sqlite3_bind_int64(s, 4, creationTime) == SQLITE_OK &&
+           sqlite3_bind_int64(s, 5, modificationTime) == SQLITE_OK;
+}
+
+HBITMAP L2Cache::Lookup(const std::wstring& name, uint32_t cx, uint64_t size, int64_t creationTime,
+                        int64_t modificationTime) {
+    if (!connection || lastResult != SQLITE_OK) return nullptr;
+    if (!Prepare(kLookupSql)) {
+        LogMessage(L"Thumb L2 cache lookup preparation failed: %ls", ErrorText().c_str());
+        return nullptr;
+    }
+    if (!BindKey(name, cx, size, creationTime, modificationTime)) {
+        LogMessage(L"Thumb L2 cache lookup binding failed.");
+        return nullptr;
+    }
+    lastResult = sqlite3_step(statement.get());
+    if (lastResult == SQLITE_DONE) return nullptr;
+    if (lastResult != SQLITE_ROW) {
+        LogMessage(L"Thumb L2 cache lookup failed: %ls", ErrorText().c_str());
+        return nullptr;
+    }
+    sqlite3_stmt* s = statement.get();
+    const void* info = sqlite3_column_blob(s, 0);
+    const int infoBytes = sqlite3_column_bytes(s, 0);
+    const void* content = sqlite3_column_blob(s, 1);
+    const int contentBytes = sqlite3_column_bytes(s, 1);
+    StoredLayout layout;
+    if (content == nullptr || !ParseStoredBitmap(info, infoBytes, contentBytes, &layout)) return nullptr;
+
+    BITMAPINFO bitmapInfo = {};
+    bitmapInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bitmapInfo.bmiHeader.biWidth = layout.width;
+    bitmapInfo.bmiHeader.biHeight = layout.height;
+    bitmapInfo.bmiHeader.biPlanes = 1;
+    bitmapInfo.bmiHeader.biBitCount = 32;
+    bitmapInfo.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bitmapInfo, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr) {
+        if (bitmap) DeleteObject(bitmap);
+        return nullptr;
+    }
+    GdiFlush();
+    std::memcpy(bits, content, static_cast<size_t>(layout.pixelBytes));
+    return bitmap;
+}
+
+void L2Cache::Store(HBITMAP bitmap, const std::wstring& name, uint32_t cx, uint64_t size, int64_t creationTime,
+                    int64_t modificationTime) {
+    if (!connection || lastResult != SQLITE_OK || bitmap == nullptr) return;
+    BITMAP structure = {};
+    if (GetObjectW(bitmap, sizeof(structure), &structure) < static_cast<int>(kStoredHeaderBytes)) return;
+    const void* pixels = structure.bmBits;
+    // The pixel address means nothing once stored and would only disclose this process's layout.
+    structure.bmBits = nullptr;
+
+    // A row that a lookup would refuse is not worth writing.
+    StoredLayout layout;
+    const int64_t rows = structure.bmHeight < 0 ? -int64_t(structure.bmHeight) : int64_t(structure.bmHeight);
+    const int64_t pixelBytes = int64_t(structure.bmWidthBytes) * rows;
+    if (pixels != nullptr && !ParseStoredBitmap(&structure, sizeof(structure), static_cast<int>(pixelBytes), &layout)) {
+        return;
+    }
+
+    if (!Prepare(kCreateTableSql)) return;
+    lastResult = sqlite3_step(statement.get());
+    statement.reset();
+    if (lastResult != SQLITE_DONE || !Prepare(kInsertSql)) return;
+    if (!BindKey(name, cx, size, creationTime, modificationTime)) return;
+    sqlite3_stmt* s = statement.get();
+    if (sqlite3_bind_blob(s, 6, &structure, sizeof(structure), SQLITE_TRANSIENT) != SQLITE_OK) return;
+    if (pixels != nullptr &&
+        sqlite3_bind_blob(s, 7, pixels, static_cast<int>(layout.pixelBytes), SQLITE_STATIC) != SQLITE_OK) {
+        return;
+    }
+    lastResult = sqlite3_step(s);
+}

@@ -1,0 +1,312 @@
+// The handler object: both thumbnail protocols of the shell over one source, with the
+// second-level cache in front of the subclass's ProcessThumbnail on the IThumbnailProvider path.
+#include "engine/ThumbnailProvider.h"
+
+#include <algorithm>
+#include <new>
+
+#include "ComGuard.h"
+#include "L2Cache.h"
+#include "engine/ComServer.h"
+#include "engine/Log.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+constexpr UINT kMaxThumbnailEdge = 256;
+constexpr LONG kMaxExtractEdge = 1024;
+
+// Releases the request's source however the request ends.
+class SourceRelease {
+public:
+    explicit SourceRelease(std::unique_ptr<MediaSource>& source) : source_(source) {}
+    ~SourceRelease() { source_.reset(); }
+    SourceRelease(const SourceRelease&) = delete;
+    SourceRelease& operator=(const SourceRelease&) = delete;
+
+private:
+    std::unique_ptr<MediaSource>& source_;
+};
+
+// Closes a file handle when it goes out of scope.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (IsValid()) CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool IsValid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+struct InterfaceEntry {
+    const IID* iid;
+    IUnknown* (*cast)(ThumbnailProvider*);
+};
+
+}  // namespace
+
+ThumbnailProvider::ThumbnailProvider(REFCLSID clsid) : classId(clsid) {
+    ++moduleObjectCount;
+}
+
+ThumbnailProvider::~ThumbnailProvider() {
+    ReleaseSource();
+    --moduleObjectCount;
+}
+
+void ThumbnailProvider::ReleaseSource() {
+    source.reset();
+}
+
+HRESULT ThumbnailProvider::QueryInterface(REFIID riid, void** ppv) {
+    static const InterfaceEntry kInterfaces[] = {
+        {&IID_IThumbnailProvider,
+         [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IThumbnailProvider*>(p); }},
+        {&IID_IInitializeWithStream,
+         [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IInitializeWithStream*>(p); }},
+        {&IID_IInitializeWithItem,
+         [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IInitializeWithItem*>(p); }},
+        {&IID_IPersistFile, [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IPersistFile*>(p); }},
+        {&IID_IExtractImage, [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IExtractImage2*>(p); }},
+        {&IID_IExtractImage2, [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IExtractImage2*>(p); }},
+    };
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    for (const InterfaceEntry& entry : kInterfaces) {
+        if (riid == *entry.iid || (riid == IID_IUnknown && &entry == &kInterfaces[0])) {
+            IUnknown* answer = entry.cast(this);
+            answer->AddRef();
+            *ppv = answer;
+            return S_OK;
+        }
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG ThumbnailProvider::AddRef() {
+    return static_cast<ULONG>(++refCount);
+}
+
+ULONG ThumbnailProvider::Release() {
+    const int32_t count = --refCount;
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+}
+
+HRESULT ThumbnailProvider::Initialize(IStream* stream, DWORD /*mode*/) {
+    return ComGuard(L"IInitializeWithStream::Initialize", [&]() -> HRESULT {
+        if (source) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
+        if (stream == nullptr) return E_POINTER;
+        ComPtr<IStream> shellStream;
+        HRESULT hr = stream->QueryInterface(IID_IStream, shellStream.ReleaseAndGetVoidAddress());
+        if (FAILED(hr)) return hr;
+        source.reset(new (std::nothrow) MediaSource(shellStream.Get()));
+        if (!source) return E_OUTOFMEMORY;
+        shellStream.Detach();  // the source owns the reference now
+
+        STATSTG stat = {};
+        hr = source->stream->Stat(&stat, STATFLAG_DEFAULT);
+        if (FAILED(hr)) return hr;
+        const bool named = stat.pwcsName != nullptr && stat.pwcsName[0] != L'\0';
+        if (stat.pwcsName != nullptr) {
+            if (named) location = stat.pwcsName;
+            CoTaskMemFree(stat.pwcsName);
+        }
+        if (named) {
+            LogMessage(L"Shell location: %ls", location.c_str());
+        } else {
+            // A format hint names no file: many different files share it, so it keys no cache row.
+            GuessLocation(source->stream, location);
+            LogMessage(L"Guessed location: %ls", location.c_str());
+        }
+        cacheKeyKnown = named;
+        fileSize = stat.cbSize.QuadPart;
+        modificationTime = peekora::FileTimeToInt64(stat.mtime);
+        creationTime = peekora::FileTimeToInt64(stat.ctime);
+        LoadSettings();
+        return S_OK;
+    });
+}
+
+HRESULT ThumbnailProvider::Initialize(IShellItem* item, DWORD /*mode*/) {
+    return ComGuard(L"IInitializeWithItem::Initialize", [&]() -> HRESULT {
+        if (source) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
+        if (item == nullptr) return E_POINTER;
+        ComPtr<IShellItem> shellItem;
+        HRESULT hr = item->QueryInterface(IID_IShellItem, shellItem.ReleaseAndGetVoidAddress());
+        if (FAILED(hr)) return hr;
+        LPWSTR path = nullptr;
+        hr = shellItem->GetDisplayName(SIGDN_FILESYSPATH, &path);
+        if (FAILED(hr)) return hr;
+        if (path == nullptr) return E_FAIL;
+        location = path;
+        CoTaskMemFree(path);
+        LogMessage(L"Item location: %ls", location.c_str());
+
+        // The item reports no size or times; the file system gives them, so that a changed file
+        // does not meet the row of its former content in the cache.
+        WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+        cacheKeyKnown = GetFileAttributesExW(location.c_str(), GetFileExInfoStandard, &attributes) != 0;
+        if (cacheKeyKnown) {
+            fileSize = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+            creationTime = peekora::FileTimeToInt64(attributes.ftCreationTime);
+            modificationTime = peekora::FileTimeToInt64(attributes.ftLastWriteTime);
+        }
+
+        IStream* fileStream = CreateFile2ShellStream(location);
+        if (fileStream == nullptr) return E_OUTOFMEMORY;
+        source.reset(new (std::nothrow) MediaSource(fileStream));
+        if (!source) {
+            fileStream->Release();
+            return E_OUTOFMEMORY;
+        }
+        LoadSettings();
+        return S_OK;
+    });
+}
+
+HRESULT ThumbnailProvider::GetThumbnail(UINT cx, HBITMAP* bitmap, WTS_ALPHATYPE* alpha) {
+    return ComGuard(L"IThumbnailProvider::GetThumbnail", [&]() -> HRESULT {
+        if (bitmap == nullptr || alpha == nullptr) return E_POINTER;
+        *bitmap = nullptr;
+        SourceRelease release(source);
+        if (cx == 0) return E_INVALIDARG;
+        edge = std::min(cx, kMaxThumbnailEdge);
+        LogMessage(L"Requested thumb size: %i, Chosen: %i", static_cast<int>(cx), static_cast<int>(edge));
+
+        if (cacheKeyKnown && !settings.ForceUpdateL2Cache) {
+            L2Cache cache;
+            if (cache.Open()) {
+                *bitmap = cache.Lookup(location, edge, fileSize, creationTime, modificationTime);
+            } else {
+                LogMessage(L"Can't open thumb L2 cache: %ls", cache.ErrorText().c_str());
+            }
+        }
+        if (*bitmap != nullptr) {
+            *alpha = WTSAT_ARGB;
+            return S_OK;
+        }
+
+        HRESULT hr = ProcessThumbnail(bitmap);
+        if (SUCCEEDED(hr) && *bitmap == nullptr) hr = E_NOTIMPL;
+        if (FAILED(hr)) {
+            if (*bitmap != nullptr) DeleteObject(*bitmap);
+            *bitmap = nullptr;
+            return hr;
+        }
+        if (cacheKeyKnown) {
+            L2Cache::CreateFolder();
+            L2Cache cache;
+            if (cache.Open()) {
+                cache.Store(*bitmap, location, edge, fileSize, creationTime, modificationTime);
+            } else {
+                LogMessage(L"Can't open thumb L2 cache: %ls", cache.ErrorText().c_str());
+            }
+        }
+        *alpha = WTSAT_ARGB;
+        return hr;
+    });
+}
+
+HRESULT ThumbnailProvider::GetClassID(CLSID* clsid) {
+    if (clsid == nullptr) return E_POINTER;
+    *clsid = classId;
+    return S_OK;
+}
+
+HRESULT ThumbnailProvider::IsDirty() {
+    return E_NOTIMPL;
+}
+
+HRESULT ThumbnailProvider::Load(LPCOLESTR fileName, DWORD /*mode*/) {
+    return ComGuard(L"IPersistFile::Load", [&]() -> HRESULT {
+        if (fileName == nullptr) return E_POINTER;
+        location = fileName;
+        cacheKeyKnown = false;
+        LogMessage(L"Load for %ls.", location.c_str());
+        return S_OK;
+    });
+}
+
+HRESULT ThumbnailProvider::Save(LPCOLESTR /*fileName*/, BOOL /*remember*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT ThumbnailProvider::SaveCompleted(LPCOLESTR /*fileName*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT ThumbnailProvider::GetCurFile(LPOLESTR* /*fileName*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT ThumbnailProvider::GetLocation(LPWSTR pathBuffer, DWORD chars, DWORD* priority, const SIZE* size,
+                                       DWORD /*colorDepth*/, DWORD* flags) {
+    return ComGuard(L"IExtractImage::GetLocation", [&]() -> HRESULT {
+        if (pathBuffer == nullptr || size == nullptr) return E_POINTER;
+        if (size->cx <= 0) return E_INVALIDARG;
+        if (chars > 0) {
+            // A location longer than the buffer is cut so that the terminator still fits.
+            const size_t copied = std::min<size_t>(location.size(), chars - 1);
+            std::copy_n(location.data(), copied, pathBuffer);
+            pathBuffer[copied] = L'\0';
+        }
+        if (priority != nullptr) *priority = IEIT_PRIORITY_NORMAL;
+        edge = static_cast<uint32_t>(std::min(size->cx, kMaxExtractEdge));
+        LogMessage(L"GetLocation for %ls with size = %i.", location.c_str(), static_cast<int>(size->cx));
+        if (flags == nullptr) return S_OK;
+        const DWORD requested = *flags;
+        *flags = requested | IEIFLAG_CACHE;
+        return (requested & IEIFLAG_ASYNC) != 0 ? E_PENDING : S_OK;
+    });
+}
+
+HRESULT ThumbnailProvider::Extract(HBITMAP* bitmap) {
+    return ComGuard(L"IExtractImage::Extract", [&]() -> HRESULT {
+        if (bitmap == nullptr) return E_POINTER;
+        *bitmap = nullptr;
+        SourceRelease release(source);
+        if (source) {
+            LogMessage(L"Extract for %ls (shell link)", location.c_str());
+        } else {
+            IStream* fileStream = CreateFile2ShellStream(location);
+            if (fileStream == nullptr) return E_NOTIMPL;
+            source.reset(new (std::nothrow) MediaSource(fileStream));
+            if (!source) {
+                fileStream->Release();
+                return E_NOTIMPL;
+            }
+            LogMessage(L"Extract for %ls", location.c_str());
+            LoadSettings();
+        }
+        // Without GetLocation there is no size to make the picture at.
+        if (edge == 0) return E_UNEXPECTED;
+        HRESULT hr = ProcessThumbnail(bitmap);
+        if (SUCCEEDED(hr) && *bitmap == nullptr) hr = E_NOTIMPL;
+        if (FAILED(hr) && *bitmap != nullptr) {
+            DeleteObject(*bitmap);
+            *bitmap = nullptr;
+        }
+        return hr;
+    });
+}
+
+HRESULT ThumbnailProvider::GetDateStamp(FILETIME* stamp) {
+    return ComGuard(L"IExtractImage2::GetDateStamp", [&]() -> HRESULT {
+        if (stamp == nullptr) return E_POINTER;
+        LogMessage(L"GetDateStamp started for %ls.", location.c_str());
+        FileHandle file(CreateFileW(location.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid()) return E_FAIL;
+        FILETIME creation, access, lastWrite;
+        if (!GetFileTime(file.Get(), &creation, &access, &lastWrite)) return E_FAIL;
+        *stamp = lastWrite;
+        return S_OK;
+    });
+}
