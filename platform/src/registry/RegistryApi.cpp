@@ -1,0 +1,345 @@
+// The registry calls: handle checks and argument rules as the platform has them, over the store.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+#include "platform/fileapi.h"
+#include "platform/registry.h"
+#include "registry/KeyHandle.h"
+#include "registry/RegistryStore.h"
+#include "registry/ValueCodec.h"
+
+using peekora::registry::KeyPath;
+using peekora::registry::KeyRef;
+using peekora::registry::RegistryStore;
+using peekora::registry::StoredValue;
+
+namespace {
+
+std::mutex gHandlesMutex;
+std::unordered_set<HKEY> gHandles;
+
+// Runs a call body; no exception leaves a registry call.
+template <typename Body>
+LONG Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return ERROR_INVALID_PARAMETER;
+    }
+}
+
+// The key a handle names: a predefined root (a temporary reference) or an open handle.
+LONG Lookup(HKEY key, KeyRef* scratch, KeyRef** ref) {
+    const auto value = reinterpret_cast<uintptr_t>(key);
+    if (value == reinterpret_cast<uintptr_t>(HKEY_LOCAL_MACHINE) ||
+        value == reinterpret_cast<uintptr_t>(HKEY_CURRENT_USER)) {
+        scratch->rootId =
+            key == HKEY_LOCAL_MACHINE ? peekora::registry::kMachineRootId : peekora::registry::kUserRootId;
+        scratch->path.clear();
+        scratch->id = scratch->rootId;
+        scratch->pseudo = true;
+        *ref = scratch;
+        return ERROR_SUCCESS;
+    }
+    if (key == HKEY_CLASSES_ROOT) {
+        scratch->rootId = peekora::registry::kMachineRootId;
+        scratch->path = {L"Software", L"Classes"};
+        scratch->id = -1;
+        scratch->pseudo = true;
+        *ref = scratch;
+        return ERROR_SUCCESS;
+    }
+    std::lock_guard lock(gHandlesMutex);
+    if (!key || gHandles.count(key) == 0 || key->magic != HKEY__::kMagic) return ERROR_INVALID_HANDLE;
+    *ref = &key->ref;
+    return ERROR_SUCCESS;
+}
+
+// The row id of a reference, found again by its path after the database was reopened.
+LONG Resolve(RegistryStore::Session& session, KeyRef& ref, int64_t* id) {
+    if (ref.pseudo && ref.path.empty()) {
+        *id = ref.rootId;
+        return ERROR_SUCCESS;
+    }
+    if (ref.id >= 0 && ref.generation == session->Generation()) {
+        *id = ref.id;
+        return ERROR_SUCCESS;
+    }
+    int64_t found = 0;
+    LONG rc = session->Walk(ref.rootId, ref.path, 0, &found);
+    if (rc == ERROR_FILE_NOT_FOUND && !ref.pseudo) rc = ERROR_KEY_DELETED;
+    if (rc != ERROR_SUCCESS) return rc;
+    ref.id = found;
+    ref.generation = session->Generation();
+    *id = found;
+    return ERROR_SUCCESS;
+}
+
+// Turns "not found" on an open handle into ERROR_KEY_DELETED when the key itself has gone.
+LONG MissingOrDeleted(RegistryStore::Session& session, const KeyRef& ref, int64_t id, LONG missing) {
+    if (ref.pseudo) return missing;
+    bool exists = true;
+    if (LONG rc = session->KeyExists(id, &exists); rc != ERROR_SUCCESS) return rc;
+    return exists ? missing : ERROR_KEY_DELETED;
+}
+
+bool IsPrefix(const KeyPath& prefix, const KeyPath& path) {
+    if (prefix.size() > path.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (!peekora::registry::SameName(prefix[i], path[i])) return false;
+    }
+    return true;
+}
+
+// Opens (or creates) `subKey` below `parent`, applying the view of the request.
+LONG OpenChild(RegistryStore::Session& session, KeyRef& parent, LPCWSTR subKey, REGSAM sam, bool create, KeyRef* child,
+               bool* created) {
+    const bool view32 = (sam & KEY_WOW64_32KEY) != 0 || (parent.view32 && (sam & KEY_WOW64_64KEY) == 0);
+    KeyPath full = parent.path;
+    for (auto& name : peekora::registry::SplitKeyPath(subKey)) full.push_back(std::move(name));
+    KeyPath mapped = peekora::registry::MapView(parent.rootId, std::move(full), view32);
+
+    // Walk on from an open parent when the mapping kept its path; otherwise from the root (the
+    // classes root among them, whose own key may not exist yet).
+    int64_t from = parent.rootId;
+    size_t start = 0;
+    const bool fromParent = !parent.pseudo && IsPrefix(parent.path, mapped);
+    if (fromParent) {
+        if (LONG rc = Resolve(session, parent, &from); rc != ERROR_SUCCESS) return rc;
+        start = parent.path.size();
+    }
+    int64_t id = 0;
+    bool made = false;
+    LONG rc = create ? session->CreatePath(from, mapped, start, &id, &made) : session->Walk(from, mapped, start, &id);
+    if (rc == ERROR_FILE_NOT_FOUND && fromParent) rc = MissingOrDeleted(session, parent, from, rc);
+    if (rc != ERROR_SUCCESS) return rc;
+    child->rootId = parent.rootId;
+    child->path = std::move(mapped);
+    child->id = id;
+    child->generation = session->Generation();
+    child->view32 = view32;
+    child->pseudo = false;
+    if (created) *created = made;
+    return ERROR_SUCCESS;
+}
+
+HKEY NewHandle(KeyRef&& ref) {
+    auto* handle = new HKEY__;
+    handle->ref = std::move(ref);
+    std::lock_guard lock(gHandlesMutex);
+    gHandles.insert(handle);
+    return handle;
+}
+
+LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM sam, bool create, PHKEY result, DWORD* disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    KeyRef scratch;
+    KeyRef* parent = nullptr;
+    if (LONG rc = Lookup(key, &scratch, &parent); rc != ERROR_SUCCESS) return rc;
+    const bool empty = !subKey || !*subKey;
+    // A predefined root opened with no subkey answers with itself, as the platform does.
+    if (empty && parent->pseudo && !create) {
+        *result = key;
+        return ERROR_SUCCESS;
+    }
+    auto session = RegistryStore::Instance().Open();
+    if (session.Status() != ERROR_SUCCESS) return session.Status();
+    KeyRef child;
+    bool created = false;
+    if (LONG rc = OpenChild(session, *parent, subKey, sam, create, &child, &created); rc != ERROR_SUCCESS) return rc;
+    *result = NewHandle(std::move(child));
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+// Copies `text` with its terminator into a caller buffer counted in characters.
+LONG CopyName(const std::wstring& text, LPWSTR buffer, DWORD* chars) {
+    if (text.size() + 1 > *chars) return ERROR_MORE_DATA;
+    std::wmemcpy(buffer, text.c_str(), text.size() + 1);
+    *chars = static_cast<DWORD>(text.size());
+    return ERROR_SUCCESS;
+}
+
+// Hands out value data: size only, a short buffer (ERROR_MORE_DATA, needed size), or the bytes.
+LONG CopyData(const std::string& bytes, BYTE* data, DWORD* dataSize) {
+    if (!dataSize) return ERROR_SUCCESS;
+    const auto needed = static_cast<DWORD>(bytes.size());
+    if (data) {
+        if (*dataSize < needed) {
+            *dataSize = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (needed) std::memcpy(data, bytes.data(), needed);
+    }
+    *dataSize = needed;
+    return ERROR_SUCCESS;
+}
+
+std::wstring ValueName(LPCWSTR name) {
+    return name ? std::wstring(name) : std::wstring();
+}
+
+}  // namespace
+
+extern "C" {
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM sam, SECURITY_ATTRIBUTES*, PHKEY result,
+                     DWORD* disposition) {
+    return Guarded([&] { return OpenOrCreate(key, subKey, sam, true, result, disposition); });
+}
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM sam, PHKEY result) {
+    return Guarded([&] { return OpenOrCreate(key, subKey, sam, false, result, nullptr); });
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize) {
+    return Guarded([&]() -> LONG {
+        if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+        KeyRef scratch;
+        KeyRef* ref = nullptr;
+        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        auto session = RegistryStore::Instance().Open();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        int64_t id = 0;
+        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+        StoredValue value;
+        LONG rc = session->GetValue(id, ValueName(valueName), &value);
+        if (rc == ERROR_FILE_NOT_FOUND) return MissingOrDeleted(session, *ref, id, rc);
+        if (rc != ERROR_SUCCESS) return rc;
+        if (type) *type = value.type;
+        return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
+    });
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+    return Guarded([&]() -> LONG {
+        std::string stored;
+        if (LONG rc = peekora::registry::EncodeValue(type, data, dataSize, &stored); rc != ERROR_SUCCESS) return rc;
+        KeyRef scratch;
+        KeyRef* ref = nullptr;
+        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        auto session = RegistryStore::Instance().Open();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        int64_t id = 0;
+        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+        return session->SetValue(id, ValueName(valueName), type, stored);
+    });
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+    return Guarded([&]() -> LONG {
+        KeyRef scratch;
+        KeyRef* ref = nullptr;
+        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        auto session = RegistryStore::Instance().Open();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        int64_t id = 0;
+        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+        return session->DeleteValue(id, ValueName(valueName));
+    });
+}
+
+LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
+    return Guarded([&]() -> LONG {
+        KeyRef scratch;
+        KeyRef* ref = nullptr;
+        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        auto session = RegistryStore::Instance().Open();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        if (!subKey || !*subKey) {
+            int64_t id = 0;
+            if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+            return session->DeleteTree(id, false);
+        }
+        KeyRef child;
+        if (LONG rc = OpenChild(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) return rc;
+        if (child.path.empty()) return ERROR_ACCESS_DENIED;
+        return session->DeleteTree(child.id, true);
+    });
+}
+
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+    return Guarded([&]() -> LONG {
+        if (!subKey) return ERROR_INVALID_PARAMETER;
+        KeyRef scratch;
+        KeyRef* ref = nullptr;
+        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        auto session = RegistryStore::Instance().Open();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        KeyRef child;
+        if (LONG rc = OpenChild(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) return rc;
+        // The roots and HKEY_CLASSES_ROOT itself cannot be deleted.
+        if (child.path.empty() || (key == HKEY_CLASSES_ROOT && !*subKey)) return ERROR_ACCESS_DENIED;
+        return session->DeleteTree(child.id, true, true);
+    });
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* reserved, LPWSTR keyClass,
+                   DWORD* classChars, FILETIME* lastWrite) {
+    return Guarded([&]() -> LONG {
+        if (!name || !nameChars || reserved) return ERROR_INVALID_PARAMETER;
+        KeyRef scratch;
+        KeyRef* ref = nullptr;
+        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        auto session = RegistryStore::Instance().Open();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        int64_t id = 0;
+        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+        std::wstring childName;
+        int64_t written = 0;
+        LONG rc = session->EnumChild(id, index, &childName, &written);
+        if (rc == ERROR_NO_MORE_ITEMS) return MissingOrDeleted(session, *ref, id, rc);
+        if (rc != ERROR_SUCCESS) return rc;
+        if (LONG copied = CopyName(childName, name, nameChars); copied != ERROR_SUCCESS) return copied;
+        // Keys have no class here.
+        if (keyClass && classChars && *classChars > 0) keyClass[0] = L'\0';
+        if (classChars) *classChars = 0;
+        if (lastWrite) *lastWrite = peekora::Int64ToFileTime(written);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* reserved, DWORD* type, BYTE* data,
+                   DWORD* dataSize) {
+    return Guarded([&]() -> LONG {
+        if (!name || !nameChars || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+        KeyRef scratch;
+        KeyRef* ref = nullptr;
+        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        auto session = RegistryStore::Instance().Open();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        int64_t id = 0;
+        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+        StoredValue value;
+        LONG rc = session->EnumValue(id, index, &value);
+        if (rc == ERROR_NO_MORE_ITEMS) return MissingOrDeleted(session, *ref, id, rc);
+        if (rc != ERROR_SUCCESS) return rc;
+        if (LONG copied = CopyName(value.name, name, nameChars); copied != ERROR_SUCCESS) return copied;
+        if (type) *type = value.type;
+        return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
+    });
+}
+
+LONG RegCloseKey(HKEY key) {
+    const auto value = reinterpret_cast<uintptr_t>(key);
+    if (value == reinterpret_cast<uintptr_t>(HKEY_CLASSES_ROOT) ||
+        value == reinterpret_cast<uintptr_t>(HKEY_CURRENT_USER) ||
+        value == reinterpret_cast<uintptr_t>(HKEY_LOCAL_MACHINE)) {
+        return ERROR_SUCCESS;
+    }
+    {
+        std::lock_guard lock(gHandlesMutex);
+        if (!key || gHandles.erase(key) == 0) return ERROR_INVALID_HANDLE;
+    }
+    key->magic = 0;
+    delete key;
+    return ERROR_SUCCESS;
+}
+
+}  // extern "C"

@@ -1,0 +1,372 @@
+// The registry's SQLite store: schema, cached statements and the read and write operations.
+#include "registry/RegistryStore.h"
+
+#include <time.h>
+
+#include "base/Directories.h"
+#include "platform/fileapi.h"
+
+namespace peekora::registry {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// Root rows are fixed so that handles of HKLM and HKCU need no lookup.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " name_lc TEXT NOT NULL,"
+    " mtime INTEGER NOT NULL DEFAULT 0,"
+    " UNIQUE(parent, name_lc));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " key_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " name_lc TEXT NOT NULL,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " PRIMARY KEY(key_id, name_lc)) WITHOUT ROWID;"
+    "INSERT OR IGNORE INTO keys(id, parent, name, name_lc) VALUES"
+    " (1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
+    " (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user');";
+
+// Indexed by RegistryStore::Sql.
+constexpr const char* kStatements[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "SELECT id FROM keys WHERE parent = ?1 AND name_lc = ?2",
+    "INSERT INTO keys(parent, name, name_lc, mtime) VALUES(?1, ?2, ?3, ?4)",
+    "SELECT 1 FROM keys WHERE id = ?1",
+    "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
+    "SELECT type, data FROM vals WHERE key_id = ?1 AND name_lc = ?2",
+    "INSERT INTO vals(key_id, name, name_lc, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(key_id, name_lc) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "UPDATE keys SET mtime = ?2 WHERE id = ?1",
+    "DELETE FROM vals WHERE key_id = ?1 AND name_lc = ?2",
+    "SELECT name, mtime FROM keys WHERE parent = ?1 ORDER BY name_lc LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data FROM vals WHERE key_id = ?1 ORDER BY name_lc LIMIT 1 OFFSET ?2",
+    "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id)"
+    " DELETE FROM vals WHERE key_id IN t",
+    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent = ?1"
+    " UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id)"
+    " DELETE FROM keys WHERE id IN t",
+    "DELETE FROM keys WHERE id = ?1",
+};
+
+int64_t Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return UnixTimeToFileTime(ts.tv_sec, ts.tv_nsec);
+}
+
+std::string Folded(const std::wstring& name) {
+    return ToUtf8(FoldCase(name));
+}
+
+}  // namespace
+
+// One IMMEDIATE transaction: rolled back unless committed.
+class RegistryStore::Transaction {
+public:
+    explicit Transaction(RegistryStore& store) : store_(store), status_(store.Exec(kBegin)) {}
+    ~Transaction() {
+        if (status_ == ERROR_SUCCESS && !committed_) store_.Exec(kRollback);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    LONG Status() const { return status_; }
+    LONG Commit() {
+        const LONG rc = store_.Exec(kCommit);
+        committed_ = rc == ERROR_SUCCESS;
+        return rc;
+    }
+
+private:
+    RegistryStore& store_;
+    LONG status_;
+    bool committed_ = false;
+};
+
+RegistryStore::Session::Session(RegistryStore& store)
+    : lock_(store.mutex_), store_(store), status_(store.EnsureOpen()) {}
+
+RegistryStore& RegistryStore::Instance() {
+    static RegistryStore store;
+    return store;
+}
+
+LONG RegistryStore::EnsureOpen() {
+    std::string root = MachineRoot();
+    if (db_ && root == openRoot_) return ERROR_SUCCESS;
+    Close();
+    // A database that failed to open is tried again on the next call: it is never replaced.
+    return OpenDatabase(root);
+}
+
+LONG RegistryStore::OpenDatabase(const std::string& root) {
+    if (!MakeDirectories(root)) return ERROR_CANTOPEN;
+    const std::string path = root + "/registry.db";
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLite hands out a connection even when the open fails; the owner closes it either way.
+    Connection db(raw);
+    if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_CANTOPEN);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    // The first statement reads the file header: garbage bytes fail here with SQLITE_NOTADB.
+    rc = sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr);
+        const int end = sqlite3_exec(db.get(), rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = end;
+    }
+    if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_BADDB);
+
+    std::array<Statement, kSqlCount> statements;
+    for (size_t i = 0; i < kSqlCount; ++i) {
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v3(db.get(), kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        statements[i].reset(stmt);
+        // A database of another shape (tables without our columns) is not a registry.
+        if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_BADDB);
+    }
+    statements_ = std::move(statements);
+    db_ = std::move(db);
+    openRoot_ = root;
+    ++generation_;
+    return ERROR_SUCCESS;
+}
+
+void RegistryStore::Close() {
+    for (auto& s : statements_) s.reset();
+    db_.reset();
+    openRoot_.clear();
+}
+
+LONG RegistryStore::ErrorOf(int rc, LONG fallback) const {
+    switch (rc & 0xFF) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            return ERROR_SUCCESS;
+        case SQLITE_NOTADB:
+            return ERROR_BADDB;
+        case SQLITE_CORRUPT:
+            return ERROR_REGISTRY_CORRUPT;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return ERROR_CANTOPEN;
+        case SQLITE_READONLY:
+        case SQLITE_FULL:
+            return ERROR_CANTWRITE;
+        case SQLITE_NOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case SQLITE_ERROR:
+        case SQLITE_SCHEMA:
+        case SQLITE_MISMATCH:
+            return ERROR_BADDB;
+        default:
+            return fallback;
+    }
+}
+
+LONG RegistryStore::Exec(Sql which) {
+    StatementUse use(Get(which));
+    const int rc = use.Step();
+    return (rc == SQLITE_DONE || rc == SQLITE_ROW) ? ERROR_SUCCESS : ErrorOf(rc, ERROR_CANTWRITE);
+}
+
+LONG RegistryStore::Touch(int64_t key) {
+    StatementUse use(Get(kTouchKey));
+    use.Bind(1, key);
+    use.Bind(2, Now());
+    const int rc = use.Step();
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : ErrorOf(rc, ERROR_CANTWRITE);
+}
+
+LONG RegistryStore::FindChild(int64_t parent, const std::wstring& name, int64_t* id) {
+    StatementUse use(Get(kFindChild));
+    const std::string folded = Folded(name);
+    use.Bind(1, parent);
+    use.Bind(2, folded);
+    const int rc = use.Step();
+    if (rc == SQLITE_ROW) {
+        *id = use.Int(0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorOf(rc, ERROR_CANTREAD);
+}
+
+LONG RegistryStore::Walk(int64_t from, const KeyPath& path, size_t start, int64_t* id) {
+    int64_t current = from;
+    for (size_t i = start; i < path.size(); ++i) {
+        if (LONG rc = FindChild(current, path[i], &current); rc != ERROR_SUCCESS) return rc;
+    }
+    *id = current;
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::KeyExists(int64_t id, bool* exists) {
+    StatementUse use(Get(kKeyExists));
+    use.Bind(1, id);
+    const int rc = use.Step();
+    *exists = rc == SQLITE_ROW;
+    return (rc == SQLITE_ROW || rc == SQLITE_DONE) ? ERROR_SUCCESS : ErrorOf(rc, ERROR_CANTREAD);
+}
+
+LONG RegistryStore::HasChildren(int64_t id, bool* any) {
+    StatementUse use(Get(kHasChildren));
+    use.Bind(1, id);
+    const int rc = use.Step();
+    *any = rc == SQLITE_ROW;
+    return (rc == SQLITE_ROW || rc == SQLITE_DONE) ? ERROR_SUCCESS : ErrorOf(rc, ERROR_CANTREAD);
+}
+
+LONG RegistryStore::GetValue(int64_t key, const std::wstring& name, StoredValue* value) {
+    StatementUse use(Get(kGetValue));
+    const std::string folded = Folded(name);
+    use.Bind(1, key);
+    use.Bind(2, folded);
+    const int rc = use.Step();
+    if (rc == SQLITE_ROW) {
+        value->name = name;
+        value->type = static_cast<DWORD>(use.Int(0));
+        value->data = use.Blob(1);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ErrorOf(rc, ERROR_CANTREAD);
+}
+
+LONG RegistryStore::EnumChild(int64_t key, DWORD index, std::wstring* name, int64_t* lastWrite) {
+    StatementUse use(Get(kEnumChild));
+    use.Bind(1, key);
+    use.Bind(2, static_cast<int64_t>(index));
+    const int rc = use.Step();
+    if (rc == SQLITE_ROW) {
+        *name = FromUtf8(use.Text(0));
+        *lastWrite = use.Int(1);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ErrorOf(rc, ERROR_CANTREAD);
+}
+
+LONG RegistryStore::EnumValue(int64_t key, DWORD index, StoredValue* value) {
+    StatementUse use(Get(kEnumValue));
+    use.Bind(1, key);
+    use.Bind(2, static_cast<int64_t>(index));
+    const int rc = use.Step();
+    if (rc == SQLITE_ROW) {
+        value->name = FromUtf8(use.Text(0));
+        value->type = static_cast<DWORD>(use.Int(1));
+        value->data = use.Blob(2);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ErrorOf(rc, ERROR_CANTREAD);
+}
+
+LONG RegistryStore::CreatePath(int64_t from, const KeyPath& path, size_t start, int64_t* id, bool* created) {
+    Transaction txn(*this);
+    if (txn.Status() != ERROR_SUCCESS) return txn.Status();
+    bool exists = false;
+    if (LONG rc = KeyExists(from, &exists); rc != ERROR_SUCCESS) return rc;
+    if (!exists) return ERROR_KEY_DELETED;
+    int64_t current = from;
+    bool madeAny = false;
+    for (size_t i = start; i < path.size(); ++i) {
+        int64_t child = 0;
+        LONG rc = FindChild(current, path[i], &child);
+        if (rc == ERROR_FILE_NOT_FOUND) {
+            StatementUse use(Get(kInsertKey));
+            const std::string name = ToUtf8(path[i]);
+            const std::string folded = Folded(path[i]);
+            use.Bind(1, current);
+            use.Bind(2, name);
+            use.Bind(3, folded);
+            use.Bind(4, Now());
+            const int step = use.Step();
+            if (step != SQLITE_DONE) return ErrorOf(step, ERROR_CANTWRITE);
+            child = sqlite3_last_insert_rowid(db_.get());
+            madeAny = true;
+        } else if (rc != ERROR_SUCCESS) {
+            return rc;
+        }
+        current = child;
+    }
+    if (LONG rc = txn.Commit(); rc != ERROR_SUCCESS) return rc;
+    *id = current;
+    *created = madeAny;
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::SetValue(int64_t key, const std::wstring& name, DWORD type, const std::string& data) {
+    Transaction txn(*this);
+    if (txn.Status() != ERROR_SUCCESS) return txn.Status();
+    bool exists = false;
+    if (LONG rc = KeyExists(key, &exists); rc != ERROR_SUCCESS) return rc;
+    if (!exists) return ERROR_KEY_DELETED;
+    {
+        StatementUse use(Get(kSetValue));
+        const std::string utf8 = ToUtf8(name);
+        const std::string folded = Folded(name);
+        use.Bind(1, key);
+        use.Bind(2, utf8);
+        use.Bind(3, folded);
+        use.Bind(4, static_cast<int64_t>(type));
+        use.BindBlob(5, data.data(), data.size());
+        const int rc = use.Step();
+        if (rc != SQLITE_DONE) return ErrorOf(rc, ERROR_CANTWRITE);
+    }
+    if (LONG rc = Touch(key); rc != ERROR_SUCCESS) return rc;
+    return txn.Commit();
+}
+
+LONG RegistryStore::DeleteValue(int64_t key, const std::wstring& name) {
+    Transaction txn(*this);
+    if (txn.Status() != ERROR_SUCCESS) return txn.Status();
+    bool exists = false;
+    if (LONG rc = KeyExists(key, &exists); rc != ERROR_SUCCESS) return rc;
+    if (!exists) return ERROR_KEY_DELETED;
+    {
+        StatementUse use(Get(kDeleteValue));
+        const std::string folded = Folded(name);
+        use.Bind(1, key);
+        use.Bind(2, folded);
+        const int rc = use.Step();
+        if (rc != SQLITE_DONE) return ErrorOf(rc, ERROR_CANTWRITE);
+        if (sqlite3_changes(db_.get()) == 0) return ERROR_FILE_NOT_FOUND;
+    }
+    if (LONG rc = Touch(key); rc != ERROR_SUCCESS) return rc;
+    return txn.Commit();
+}
+
+LONG RegistryStore::DeleteTree(int64_t key, bool includeSelf, bool leafOnly) {
+    Transaction txn(*this);
+    if (txn.Status() != ERROR_SUCCESS) return txn.Status();
+    bool exists = false;
+    if (LONG rc = KeyExists(key, &exists); rc != ERROR_SUCCESS) return rc;
+    if (!exists) return ERROR_KEY_DELETED;
+    if (leafOnly) {
+        bool any = false;
+        if (LONG rc = HasChildren(key, &any); rc != ERROR_SUCCESS) return rc;
+        if (any) return ERROR_ACCESS_DENIED;
+    }
+    for (Sql which : {kTreeValues, kTreeKeysBelow, kDeleteKey}) {
+        if (which == kDeleteKey && !includeSelf) break;
+        StatementUse use(Get(which));
+        use.Bind(1, key);
+        const int rc = use.Step();
+        if (rc != SQLITE_DONE) return ErrorOf(rc, ERROR_CANTWRITE);
+    }
+    if (!includeSelf) {
+        if (LONG rc = Touch(key); rc != ERROR_SUCCESS) return rc;
+    }
+    return txn.Commit();
+}
+
+}  // namespace peekora::registry

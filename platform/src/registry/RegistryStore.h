@@ -1,0 +1,102 @@
+// The registry database: one SQLite connection per process, opened lazily at
+// $PEEKORA_ROOT/registry.db and reopened when the root changes. Every call is serialised by one
+// mutex; writes run in their own IMMEDIATE transaction so concurrent processes lose nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/wintypes.h"
+#include "registry/KeyPath.h"
+#include "registry/SqliteHandles.h"
+
+namespace peekora::registry {
+
+struct StoredValue {
+    std::wstring name;
+    DWORD type = 0;
+    std::string data;  // stored bytes (strings as UTF-16LE)
+};
+
+class RegistryStore {
+public:
+    // Exclusive use of the store for one registry call; Status() tells whether the database
+    // for the current machine root could be opened.
+    class Session {
+    public:
+        explicit Session(RegistryStore& store);
+        LONG Status() const { return status_; }
+        RegistryStore* operator->() const { return &store_; }
+
+    private:
+        std::unique_lock<std::mutex> lock_;
+        RegistryStore& store_;
+        LONG status_;
+    };
+
+    static RegistryStore& Instance();
+    Session Open() { return Session(*this); }
+
+    // Counts database (re)openings: a key id is only meaningful within one generation.
+    uint64_t Generation() const { return generation_; }
+
+    // Reads. ERROR_FILE_NOT_FOUND when a name is missing.
+    LONG FindChild(int64_t parent, const std::wstring& name, int64_t* id);
+    LONG Walk(int64_t from, const KeyPath& path, size_t start, int64_t* id);
+    LONG KeyExists(int64_t id, bool* exists);
+    LONG HasChildren(int64_t id, bool* any);
+    LONG GetValue(int64_t key, const std::wstring& name, StoredValue* value);
+    // ERROR_NO_MORE_ITEMS past the end; names in order of their folded form.
+    LONG EnumChild(int64_t key, DWORD index, std::wstring* name, int64_t* lastWrite);
+    LONG EnumValue(int64_t key, DWORD index, StoredValue* value);
+
+    // Writes, each in one transaction. ERROR_KEY_DELETED when the key (or parent) is gone.
+    LONG CreatePath(int64_t from, const KeyPath& path, size_t start, int64_t* id, bool* created);
+    LONG SetValue(int64_t key, const std::wstring& name, DWORD type, const std::string& data);
+    LONG DeleteValue(int64_t key, const std::wstring& name);
+    // Deletes what is below `key`, and the key itself when `includeSelf`. With `leafOnly`, a key
+    // that has subkeys is refused with ERROR_ACCESS_DENIED.
+    LONG DeleteTree(int64_t key, bool includeSelf, bool leafOnly = false);
+
+private:
+    enum Sql : size_t {
+        kBegin,
+        kCommit,
+        kRollback,
+        kFindChild,
+        kInsertKey,
+        kKeyExists,
+        kHasChildren,
+        kGetValue,
+        kSetValue,
+        kTouchKey,
+        kDeleteValue,
+        kEnumChild,
+        kEnumValue,
+        kTreeValues,
+        kTreeKeysBelow,
+        kDeleteKey,
+        kSqlCount
+    };
+
+    RegistryStore() = default;
+    LONG EnsureOpen();
+    LONG OpenDatabase(const std::string& root);
+    void Close();
+    sqlite3_stmt* Get(Sql which) { return statements_[which].get(); }
+    LONG Exec(Sql which);
+    LONG Touch(int64_t key);
+    LONG ErrorOf(int rc, LONG fallback) const;
+
+    class Transaction;
+
+    std::mutex mutex_;
+    Connection db_;
+    std::array<Statement, kSqlCount> statements_;
+    std::string openRoot_;
+    uint64_t generation_ = 0;
+};
+
+}  // namespace peekora::registry
