@@ -1,0 +1,233 @@
+// peekora-shell: the desktop shell's side of a thumbnail request, for the command line.
+//
+//   peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]
+//                           [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png
+//   peekora-shell thumbnail [options] --out-dir DIR FILE...
+//
+// Finds each file's handler through the registry as the shell does (unless --handler names
+// one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
+// per file: file, handler, result, size, milliseconds (tab-separated). Exit status: 0 when every
+// thumbnail was written, 1 when a request gave no picture, 2 for a usage error or no handler.
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HandlerLookup.h"
+#include "PngFile.h"
+#include "ThumbnailRequest.h"
+#include "platform/com.h"
+#include "platform/fileapi.h"
+#include "platform/sysinfo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitNoPicture = 1;
+constexpr int kExitUsage = 2;
+
+struct Options {
+    UINT size = 256;
+    std::optional<Protocol> protocol;
+    std::optional<CLSID> handler;
+    std::string outDir;
+    std::vector<std::string> inputs;
+    std::string output;  // single-file form
+};
+
+int Usage(const char* message) {
+    if (message) std::fprintf(stderr, "peekora-shell: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]\n"
+                 "                               [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png\n"
+                 "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
+                 "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6).\n");
+    return kExitUsage;
+}
+
+bool ParseSize(const char* text, UINT* size) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < 1 || value > 4096) return false;
+    *size = static_cast<UINT>(value);
+    return true;
+}
+
+// Parses the arguments after "thumbnail"; a message on error.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options* options) {
+    std::vector<std::string> positional;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "-s" || arg == "--size") {
+            const char* v = value();
+            if (!v || !ParseSize(v, &options->size)) return "-s needs a size from 1 to 4096";
+        } else if (arg == "--protocol") {
+            const char* v = value();
+            Protocol protocol;
+            if (!v || !ParseProtocol(v, &protocol)) return "--protocol is stream, nameless, item or extract";
+            options->protocol = protocol;
+        } else if (arg == "--handler") {
+            const char* v = value();
+            auto clsid = v ? ParseHandlerName(peekora::FromUtf8(v)) : std::nullopt;
+            if (!clsid) return "--handler is video, audio, image or a class identifier in braces";
+            options->handler = clsid;
+        } else if (arg == "--out-dir") {
+            const char* v = value();
+            if (!v || !*v) return "--out-dir needs a folder";
+            options->outDir = v;
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) positional.push_back(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (options->outDir.empty()) {
+        if (positional.size() != 2) return std::string("expected INPUT OUTPUT.png (or --out-dir DIR FILE...)");
+        options->inputs = {positional[0]};
+        options->output = positional[1];
+    } else {
+        if (positional.empty()) return std::string("--out-dir needs at least one FILE");
+        options->inputs = positional;
+    }
+    return std::nullopt;
+}
+
+std::string ResultText(HRESULT hr) {
+    switch (hr) {
+        case S_OK:
+            return "S_OK";
+        case E_NOTIMPL:
+            return "E_NOTIMPL";
+        case E_FAIL:
+            return "E_FAIL";
+        case E_INVALIDARG:
+            return "E_INVALIDARG";
+        case E_OUTOFMEMORY:
+            return "E_OUTOFMEMORY";
+        case REGDB_E_CLASSNOTREG:
+            return "REGDB_E_CLASSNOTREG";
+        case CO_E_DLLNOTFOUND:
+            return "CO_E_DLLNOTFOUND";
+        case CO_E_ERRORINDLL:
+            return "CO_E_ERRORINDLL";
+        default:
+            break;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// Output names inside --out-dir: the input's file name plus ".png", made unique.
+std::string OutputName(const std::string& outDir, const std::string& input, std::set<std::string>& taken) {
+    std::string base = fs::path(input).filename().string();
+    if (base.empty()) base = "thumbnail";
+    std::string name = base + ".png";
+    for (int n = 2; !taken.insert(name).second; ++n) name = base + "-" + std::to_string(n) + ".png";
+    return (fs::path(outDir) / name).string();
+}
+
+void PrintLine(const std::string& file, const std::string& handler, const std::string& result, const std::string& size,
+               double milliseconds) {
+    std::printf("%s\t%s\t%s\t%s\t%.1f\n", file.c_str(), handler.c_str(), result.c_str(), size.c_str(), milliseconds);
+    std::fflush(stdout);
+}
+
+// One file: lookup, request, PNG. Returns the exit status this file asks for.
+int Thumbnail(const Options& options, Protocol protocol, const std::string& input, const std::string& output) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(input, ec);
+    std::string path = ec ? input : absolute.lexically_normal().string();
+
+    std::optional<CLSID> clsid = options.handler;
+    if (!clsid) clsid = FindThumbnailHandler(peekora::FromUtf8(fs::path(input).extension().string()));
+    if (!clsid) {
+        PrintLine(input, "-", "no handler", "-", 0.0);
+        return kExitUsage;
+    }
+    std::string handler = peekora::ToUtf8(HandlerDisplayName(*clsid));
+
+    auto start = std::chrono::steady_clock::now();
+    HBITMAP bitmap = nullptr;
+    std::string stage;
+    HRESULT hr = RequestThumbnail(*clsid, path, options.size, protocol, &bitmap, &stage);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (FAILED(hr)) {
+        std::string result = ResultText(hr);
+        if (stage != "GetThumbnail" && stage != "Extract") result += " (" + stage + ")";
+        PrintLine(input, handler, result, "-", ms);
+        return kExitNoPicture;
+    }
+
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof bm, &bm);
+    std::string size = std::to_string(bm.bmWidth) + "x" + std::to_string(bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight);
+    std::string error;
+    bool written = WriteBitmapPng(bitmap, output, &error);
+    DeleteObject(bitmap);
+    if (!written) {
+        PrintLine(input, handler, "S_OK, " + error, size, ms);
+        return kExitNoPicture;
+    }
+    PrintLine(input, handler, ResultText(hr), size, ms);
+    return kExitWritten;
+}
+
+Protocol DefaultProtocol() {
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (GetVersionExW(&version) && version.dwMajorVersion < 6) return Protocol::Extract;
+    return Protocol::Stream;
+}
+
+int RunThumbnail(int argc, char** argv) {
+    Options options;
+    if (auto message = ParseOptions(argc, argv, &options)) return Usage(message->c_str());
+    if (!options.outDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(options.outDir, ec);
+        if (!fs::is_directory(options.outDir)) return Usage(("cannot create " + options.outDir).c_str());
+    }
+    Protocol protocol = options.protocol.value_or(DefaultProtocol());
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int status = kExitWritten;
+    std::set<std::string> taken;
+    for (const std::string& input : options.inputs) {
+        std::string output = options.outDir.empty() ? options.output : OutputName(options.outDir, input, taken);
+        status = std::max(status, Thumbnail(options, protocol, input, output));
+    }
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(nullptr);
+    std::string command = argv[1];
+    if (command == "-h" || command == "--help") {
+        Usage(nullptr);
+        return 0;
+    }
+    if (command != "thumbnail") return Usage(("unknown command " + command).c_str());
+    try {
+        return RunThumbnail(argc - 2, argv + 2);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "peekora-shell: %s\n", e.what());
+        return kExitUsage;
+    }
+}

@@ -1,0 +1,181 @@
+// The video frame strategy: route by extension, cover picture first when allowed, MPEG-4 track
+// orientation, then up to four reading loops with growing patience and finally no quality gate.
+#include "VideoThumbnailProvider.h"
+
+#include "Mp4Orientation.h"
+#include "VideoSniffer.h"
+#include "engine/Log.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
+#include <cwctype>
+#include <limits>
+#include <new>
+
+namespace {
+
+// MaxRetryCount grows fourfold for the tries from the start of the file; a huge configured
+// value must stay huge rather than wrap round to a count that disables the gate.
+int32_t TimesFour(int32_t count) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    if (count > kMax / 4) return kMax;
+    if (count < kMin / 4) return kMin;
+    return count * 4;
+}
+
+}  // namespace
+
+VideoThumbnailProvider::VideoThumbnailProvider() : ThumbnailProvider(CLSID_ReelThumb) {}
+
+ThumbnailProvider* VideoThumbnailProvider::Create() {
+    return new (std::nothrow) VideoThumbnailProvider();
+}
+
+void VideoThumbnailProvider::GuessLocation(IStream* stream, std::wstring& hint) {
+    hint = GuessVideoLocation(stream);
+}
+
+bool VideoThumbnailProvider::LocationHasExtension(std::initializer_list<const wchar_t*> extensions) const {
+    // The extension is what follows the last dot of the file name (not of a folder name).
+    size_t dot = location.find_last_of(L'.');
+    if (dot == std::wstring::npos || location.find_first_of(L"/\\", dot) != std::wstring::npos) return false;
+    std::wstring extension = location.substr(dot + 1);
+    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (const wchar_t* wanted : extensions)
+        if (extension == wanted) return true;
+    return false;
+}
+
+HRESULT VideoThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
+    if (!bitmap) return E_POINTER;
+    *bitmap = nullptr;
+    int32_t result = -1;
+    try {
+        LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
+        if (!source || !source->stream) {
+            // Nothing to read: the object was only given a path, or its request is over.
+            result = -1;
+        } else if (LocationHasExtension({L"swf"})) {
+            LogMessage(L"Start SWF processing");
+            result = E_NOTIMPL;  // Flash movies are not rendered by this build
+        } else {
+            LogMessage(L"Start Libav processing");
+            bool coverUnusable = false;
+            result = ProcessWithFfmpeg(bitmap, settings.CoverArt, &coverUnusable);
+            if (coverUnusable) {
+                // A cover picture that cannot be shown must not cost the video its thumbnail.
+                LogMessage(L"Cover picture unusable, reading the video frames.");
+                result = ProcessWithFfmpeg(bitmap, false, &coverUnusable);
+            }
+        }
+    } catch (...) {
+        result = -1;
+    }
+
+    if (result >= 0 && *bitmap) {
+        LogMessage(L"Processing succeeded");
+        return S_OK;
+    }
+    if (*bitmap) {
+        DeleteObject(*bitmap);
+        *bitmap = nullptr;
+    }
+    if (result >= 0) result = -1;
+    if (debugEnabled.load()) {
+        char text[1000];
+        if (av_strerror(result, text, sizeof text) == 0) LogMessageA("%s", text);
+    }
+    LogMessage(L"Processing failed (%d)", result);
+    return E_NOTIMPL;
+}
+
+int32_t VideoThumbnailProvider::OpenInput(bool coverArt, std::unique_ptr<MediaInput>& input) {
+    input.reset();  // a media input never outlives the demuxer it was made over
+    int32_t result = ResetInput(*source);
+    if (result < 0) return result;
+    input = std::make_unique<MediaInput>(&source->formatContext, location, kMediaVideo);
+    return input->Open(coverArt, frameMode);
+}
+
+int32_t VideoThumbnailProvider::ProcessWithFfmpeg(HBITMAP* bitmap, bool coverArt, bool* coverUnusable) {
+    *coverUnusable = false;
+    std::unique_ptr<MediaInput> input;
+    int32_t result = OpenInput(coverArt, input);
+    if (result < 0) {
+        // Open leaves frameMode false once it has chosen a cover picture; a cover whose decoder
+        // will not open is as unusable as one that does not decode.
+        if (coverArt && input && input->selectedStream && !frameMode) {
+            *coverUnusable = true;
+        } else if (result == AVERROR_DECODER_NOT_FOUND) {
+            LogMessage(L"Start fallback processing");
+        }
+        return result;
+    }
+
+    if (SUCCEEDED(input->ExtractCoverPicture(edge, bitmap))) return 0;
+    const bool cover = !frameMode;
+    if (cover && input->selectedType != 0) {
+        // An attachment whose bytes are no picture: it has no packets to decode either.
+        *coverUnusable = coverArt;
+        return -1;
+    }
+
+    if (LocationHasExtension({L"mov", L"m4v", L"mp4"}) && input->selectedStream) {
+        LogMessage(L"Mpeg4 detected.");
+        orientation = DetermineMp4Orientation(source->stream, input->selectedStream->id, orientation);
+        LogMessage(L"Determined orientation: %i", static_cast<int>(orientation));
+    }
+
+    int64_t position = 0;
+    if (frameMode && input->SeekToFraction(settings.PositionSeek, &position) < 0) {
+        // The container cannot seek there: read from the start of a fresh demuxer instead.
+        position = 0;
+        result = OpenInput(coverArt, input);
+        if (result < 0) {
+            if (result == AVERROR_DECODER_NOT_FOUND) LogMessage(L"Start fallback processing");
+            return result;
+        }
+    }
+
+    LogMessage(L"Initial seek position is %lld.", static_cast<long long>(position));
+    bool faulted = false;
+    result = input->ReadThumbnail(*this, edge, bitmap, &faulted, false);
+    if (result >= 0 || faulted) return result;
+    if (cover) {
+        *coverUnusable = coverArt;
+        return result;
+    }
+    return RetryReading(*input, position, bitmap);
+}
+
+int32_t VideoThumbnailProvider::RetryReading(MediaInput& input, int64_t initialPosition, HBITMAP* bitmap) {
+    bool faulted = false;
+
+    LogMessage(L"2nd try. New seek position is 0.");
+    int32_t result = input.Seek(0);
+    if (result < 0) return result;
+    const int32_t savedRetryCount = settings.MaxRetryCount;
+    settings.MaxRetryCount = TimesFour(savedRetryCount);
+    result = input.ReadThumbnail(*this, edge, bitmap, &faulted, true);
+    if (result >= 0 || faulted) return result;
+
+    LogMessage(L"3rd try. New seek position is %lld, luminance & entropy disabled.",
+               static_cast<long long>(initialPosition));
+    settings.Luminance = false;
+    settings.Entropy = false;
+    settings.MaxRetryCount = savedRetryCount;
+    result = input.Seek(initialPosition);
+    if (result < 0) return result;
+    result = input.ReadThumbnail(*this, edge, bitmap, &faulted, false);
+    if (result >= 0 || faulted) return result;
+
+    LogMessage(L"4th try. New seek position is 0, luminance & entropy disabled.");
+    settings.MaxRetryCount = TimesFour(settings.MaxRetryCount);
+    result = input.Seek(0);
+    if (result < 0) return result;
+    return input.ReadThumbnail(*this, edge, bitmap, &faulted, true);
+}
