@@ -1,0 +1,41 @@
+// In-process server libraries loaded for activation: each path is loaded once per process and
+// kept until its DllCanUnloadNow answers S_OK.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/com.h"
+
+namespace peekora::com {
+
+using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+using CanUnloadNowFn = HRESULT (*)();
+
+class ServerLibraries {
+public:
+    static ServerLibraries& Instance();
+
+    // The library's DllGetClassObject, loading the library on first use.
+    // CO_E_DLLNOTFOUND when the file is missing, CO_E_ERRORINDLL when it cannot be loaded
+    // or does not export DllGetClassObject.
+    HRESULT GetClassObjectEntry(const std::string& nativePath, GetClassObjectFn* entry);
+    // Unloads every library whose DllCanUnloadNow answers S_OK.
+    void FreeUnused();
+    int Count();
+
+private:
+    struct Library {
+        void* handle = nullptr;
+        GetClassObjectFn getClassObject = nullptr;
+        CanUnloadNowFn canUnloadNow = nullptr;
+    };
+
+    ServerLibraries() = default;
+
+    std::mutex mutex_;
+    std::map<std::string, Library> libraries_;
+};
+
+}  // namespace peekora::com

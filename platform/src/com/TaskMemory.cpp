@@ -1,0 +1,20 @@
+// Task memory: the allocator shared by every module for memory handed across interfaces.
+#include <cstdlib>
+
+#include "platform/com.h"
+
+extern "C" {
+
+void* CoTaskMemAlloc(SIZE_T cb) {
+    return std::malloc(cb ? cb : 1);
+}
+
+void* CoTaskMemRealloc(void* pv, SIZE_T cb) {
+    return std::realloc(pv, cb ? cb : 1);
+}
+
+void CoTaskMemFree(void* pv) {
+    std::free(pv);
+}
+
+}  // extern "C"
