@@ -1,0 +1,338 @@
+// PictThumb through COM: every sniffed format decoded, Exif orientations, big photos, GIF
+// screens, disguised files and damaged pictures, with no bitmap left behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "PictThumbClient.h"
+#include "TempRoot.h"
+#include "platform/com.h"
+#include "platform/gdi.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+constexpr uint32_t kSolid = 0x3366CC;
+
+class PictThumbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixtures_ = root_.Path() / "fixtures";
+        std::filesystem::create_directories(fixtures_);
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_EQ(RegisterPictThumb(), S_OK);
+        liveBitmaps_ = peekora::LiveBitmapCount();
+    }
+    void TearDown() override {
+        EXPECT_EQ(peekora::LiveBitmapCount(), liveBitmaps_) << "a bitmap was left behind";
+        CoFreeUnusedLibraries();
+        CoUninitialize();
+    }
+
+    std::filesystem::path Fixture(const std::string& name) const { return fixtures_ / name; }
+
+    // A picture of four quadrants: red, green on top, blue, white below.
+    Bytes QuadrantJpeg(int width, int height) {
+        const std::string size = std::to_string(width / 2) + "x" + std::to_string(height / 2);
+        const std::filesystem::path path = Fixture("quadrants-" + std::to_string(width) + ".jpg");
+        const std::string graph = "color=red:s=" + size + "[a];color=0x00FF00:s=" + size + "[b];color=blue:s=" + size +
+                                  "[c];color=white:s=" + size + "[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack";
+        EXPECT_TRUE(RunFfmpeg("-f lavfi -i '" + graph + "' -frames:v 1 -q:v 2", path));
+        return ReadFileBytes(path);
+    }
+
+    Bytes Solid(const std::string& name, int width, int height, const std::string& extra = "") {
+        const std::filesystem::path path = Fixture(name);
+        const std::string source = "color=c=0x3366CC:s=" + std::to_string(width) + "x" + std::to_string(height);
+        EXPECT_TRUE(RunFfmpeg("-f lavfi -i " + source + " -frames:v 1 " + extra, path)) << name;
+        return ReadFileBytes(path);
+    }
+
+    TempRoot root_;
+    std::filesystem::path fixtures_;
+    int liveBitmaps_ = 0;
+};
+
+void ExpectCentre(const Thumbnail& t, uint32_t rgb, int tolerance) {
+    ASSERT_FALSE(t.pixels.empty());
+    EXPECT_TRUE(NearColour(t.At(t.width / 2, t.height / 2), rgb, tolerance))
+        << std::hex << t.At(t.width / 2, t.height / 2);
+}
+
+TEST_F(PictThumbTest, DecodesEverySniffedFormatFromANamelessStream) {
+    struct Case {
+        const char* file;
+        const char* extra;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"solid.jpg", "-q:v 2", 12}, {"solid.png", "", 0}, {"solid.bmp", "", 0}, {"solid.gif", "", 8},
+        {"solid.tif", "", 0},        {"solid.pcx", "", 0}, {"solid.tga", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes bytes = Solid(c.file, 48, 32, c.extra);
+        const Thumbnail t = ThumbnailFromStream(bytes, 256);
+        ASSERT_EQ(t.result, S_OK);
+        EXPECT_EQ(t.width, 48);
+        EXPECT_EQ(t.height, 32);
+        ExpectCentre(t, kSolid, c.tolerance);
+    }
+}
+
+TEST_F(PictThumbTest, TgaWithoutFooterNeedsItsName) {
+    Bytes tga = Solid("footer.tga", 40, 20);
+    ASSERT_GT(tga.size(), 26u);
+    ASSERT_EQ(std::string(tga.end() - 18, tga.end() - 1), "TRUEVISION-XFILE.");
+    tga.resize(tga.size() - 26);
+    // Nameless, nothing tells the format: the request fails cleanly.
+    EXPECT_EQ(ThumbnailFromStream(tga, 256).result, E_NOTIMPL);
+    // Named, the extension does.
+    WriteFileBytes(Fixture("no-footer.tga"), tga);
+    const Thumbnail t = ThumbnailFromFile(Fixture("no-footer.tga"), 256);
+    ASSERT_EQ(t.result, S_OK);
+    EXPECT_EQ(t.width, 40);
+    EXPECT_EQ(t.height, 20);
+    ExpectCentre(t, kSolid, 0);
+}
+
+TEST_F(PictThumbTest, SmallPicturesAreNotEnlargedAndLargeOnesFitTheEdge) {
+    const Bytes png = Solid("small.png", 40, 30);
+    struct Case {
+        UINT edge;
+        int width, height;
+    };
+    for (const Case& c : {Case{256, 40, 30}, Case{40, 40, 30}, Case{32, 32, 24}, Case{1024, 40, 30}}) {
+        SCOPED_TRACE(c.edge);
+        const Thumbnail t = ThumbnailFromStream(png, c.edge);
+        ASSERT_EQ(t.result, S_OK);
+        EXPECT_EQ(t.width, c.width);
+        EXPECT_EQ(t.height, c.height);
+    }
+}
+
+// Corner colours of the displayed thumbnail: top-left, top-right, bottom-left, bottom-right.
+struct Corners {
+    uint32_t tl, tr, bl, br;
+};
+
+Corners ExpectedCorners(uint16_t orientation) {
+    switch (orientation) {
+        case 2:
+            return {kGreen, kRed, kWhite, kBlue};
+        case 3:
+            return {kWhite, kBlue, kGreen, kRed};
+        case 4:
+            return {kBlue, kWhite, kRed, kGreen};
+        case 5:
+            return {kRed, kBlue, kGreen, kWhite};
+        case 6:
+            return {kBlue, kRed, kWhite, kGreen};
+        case 7:
+            return {kWhite, kGreen, kBlue, kRed};
+        case 8:
+            return {kGreen, kWhite, kRed, kBlue};
+        default:
+            return {kRed, kGreen, kBlue, kWhite};
+    }
+}
+
+void ExpectOriented(const Thumbnail& t, uint16_t orientation, int width, int height) {
+    ASSERT_EQ(t.result, S_OK);
+    const bool turned = orientation >= 5 && orientation <= 8;
+    ASSERT_EQ(t.width, turned ? height : width);
+    ASSERT_EQ(t.height, turned ? width : height);
+    const Corners want = ExpectedCorners(orientation);
+    const int m = 3;  // clear of the edge, where JPEG blocks blur
+    EXPECT_TRUE(NearColour(t.At(m, m), want.tl, 40)) << std::hex << t.At(m, m);
+    EXPECT_TRUE(NearColour(t.At(t.width - 1 - m, m), want.tr, 40)) << std::hex << t.At(t.width - 1 - m, m);
+    EXPECT_TRUE(NearColour(t.At(m, t.height - 1 - m), want.bl, 40)) << std::hex << t.At(m, t.height - 1 - m);
+    EXPECT_TRUE(NearColour(t.At(t.width - 1 - m, t.height - 1 - m), want.br, 40))
+        << std::hex << t.At(t.width - 1 - m, t.height - 1 - m);
+}
+
+TEST_F(PictThumbTest, AppliesEachExifOrientationOnceInBothByteOrders) {
+    const Bytes jpeg = QuadrantJpeg(64, 32);
+    for (bool bigEndian : {true, false}) {
+        for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << (bigEndian ? "MM " : "II ") << orientation);
+            ExifLayout layout;
+            layout.bigEndian = bigEndian;
+            ExpectOriented(ThumbnailFromStream(SpliceAfterSoi(jpeg, ExifApp1(orientation, layout)), 256), orientation,
+                           64, 32);
+        }
+    }
+}
+
+TEST_F(PictThumbTest, OrientationComesFromTheFirstApp1Only) {
+    const Bytes jpeg = QuadrantJpeg(64, 32);
+    ASSERT_EQ(jpeg[3], 0xE0);  // the encoder starts with a JFIF segment
+    const size_t afterJfif = 4 + (jpeg[4] << 8 | jpeg[5]);
+
+    Bytes jfifThenExif(jpeg.begin(), jpeg.begin() + afterJfif);
+    Append(jfifThenExif, ExifApp1(6));
+    jfifThenExif.insert(jfifThenExif.end(), jpeg.begin() + afterJfif, jpeg.end());
+    {
+        SCOPED_TRACE("JFIF before Exif");
+        ExpectOriented(ThumbnailFromStream(jfifThenExif, 256), 6, 64, 32);
+    }
+
+    // The decoder itself would find the Exif block behind the XMP packet; it must not turn the picture.
+    Bytes xmpThenExif = XmpApp1();
+    Append(xmpThenExif, ExifApp1(6));
+    {
+        SCOPED_TRACE("XMP before Exif");
+        ExpectOriented(ThumbnailFromStream(SpliceAfterSoi(jpeg, xmpThenExif), 256), 1, 64, 32);
+    }
+}
+
+TEST_F(PictThumbTest, ShrinksABigPhotoAndKeepsItsOrientation) {
+    const Bytes photo = QuadrantJpeg(2400, 1600);
+    WriteFileBytes(Fixture("photo.JPEG"), SpliceAfterSoi(photo, ExifApp1(6)));
+    ExpectOriented(ThumbnailFromFile(Fixture("photo.JPEG"), 256), 6, 256, 170);
+    WriteFileBytes(Fixture("photo-small-edge.jpg"), SpliceAfterSoi(photo, ExifApp1(8)));
+    ExpectOriented(ThumbnailFromFile(Fixture("photo-small-edge.jpg"), 60), 8, 60, 40);
+}
+
+TEST_F(PictThumbTest, JpgFileHoldingAPngIsDecodedByItsContents) {
+    WriteFileBytes(Fixture("disguised.jpg"), Solid("real.png", 50, 20));
+    const Thumbnail t = ThumbnailFromFile(Fixture("disguised.jpg"), 256);
+    ASSERT_EQ(t.result, S_OK);
+    EXPECT_EQ(t.width, 50);
+    EXPECT_EQ(t.height, 20);
+    ExpectCentre(t, kSolid, 0);
+}
+
+Bytes WithGifScreen(Bytes gif, uint16_t width, uint16_t height) {
+    gif[6] = static_cast<uint8_t>(width);
+    gif[7] = static_cast<uint8_t>(width >> 8);
+    gif[8] = static_cast<uint8_t>(height);
+    gif[9] = static_cast<uint8_t>(height >> 8);
+    return gif;
+}
+
+TEST_F(PictThumbTest, AnimatedGifThumbnailFollowsTheLogicalScreen) {
+    const std::filesystem::path path = Fixture("small.gif");
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i color=red:s=80x60:r=5:d=1 -vf drawbox=x=t*40:y=0:w=8:h=8:c=white", path));
+    const Bytes gif = WithGifScreen(ReadFileBytes(path), 200, 150);
+    for (const auto& [edge, width, height] : {std::tuple{256u, 200, 150}, std::tuple{100u, 100, 75}}) {
+        SCOPED_TRACE(edge);
+        const Thumbnail t = ThumbnailFromStream(gif, edge);
+        ASSERT_EQ(t.result, S_OK);
+        EXPECT_EQ(t.width, width);
+        EXPECT_EQ(t.height, height);
+        // The first frame covers the top-left part of the screen.
+        EXPECT_TRUE(NearColour(t.At(width / 5, height / 5), kRed, 8)) << std::hex << t.At(width / 5, height / 5);
+    }
+}
+
+// A PCX header for an 8-bit, one-plane, run-length picture of the given size and line length.
+Bytes PcxHeader(uint16_t width, uint16_t height, uint16_t bytesPerLine, uint8_t planes) {
+    Bytes header{0x0A, 5, 1, 8};
+    PutU16(header, 0, false);
+    PutU16(header, 0, false);
+    PutU16(header, static_cast<uint16_t>(width - 1), false);
+    PutU16(header, static_cast<uint16_t>(height - 1), false);
+    PutU16(header, 72, false);
+    PutU16(header, 72, false);
+    header.resize(65, 0);
+    header.push_back(planes);
+    PutU16(header, bytesPerLine, false);
+    PutU16(header, 1, false);
+    header.resize(128, 0);
+    return header;
+}
+
+TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
+    const Bytes jpeg = QuadrantJpeg(320, 240);
+    const Bytes gif = ReadFileBytes([&] {
+        const std::filesystem::path path = Fixture("plain.gif");
+        EXPECT_TRUE(RunFfmpeg("-f lavfi -i color=red:s=32x32 -frames:v 1", path));
+        return path;
+    }());
+    const Bytes footer = TgaFooter();
+
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        bool mustFail;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"truncated_jpeg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), false});
+    cases.push_back({"jpeg_head_only", Bytes(jpeg.begin(), jpeg.begin() + 40), true});
+    cases.push_back({"gif_hostile_screen", WithGifScreen(gif, 65535, 1321), false});
+    cases.push_back({"gif_empty_screen", WithGifScreen(gif, 0, 0), true});
+    cases.push_back({"gif_header_only", Bytes(gif.begin(), gif.begin() + 8), true});
+    // Lines claim far fewer bytes than the width needs, and runs spill over them.
+    Bytes pcxShortLines = PcxHeader(1000, 10, 1, 1);
+    for (int i = 0; i < 200; ++i) Append(pcxShortLines, {0xFF, 0x7F});
+    cases.push_back({"pcx_lines_shorter_than_width", pcxShortLines, true});
+    Bytes pcxHugeLines = PcxHeader(16, 16, 65535, 4);
+    for (int i = 0; i < 200; ++i) Append(pcxHugeLines, {0xFF, 0x11});
+    cases.push_back({"pcx_huge_lines_little_data", pcxHugeLines, false});
+    cases.push_back({"pcx_header_cut", Bytes(pcxShortLines.begin(), pcxShortLines.begin() + 70), true});
+    // The TGA footer alone: named a TGA by sniffing, with no picture in front of it.
+    cases.push_back({"tga_footer_only", Bytes(footer.begin() + 8, footer.end()), true});
+    cases.push_back({"tga_footer_on_tiny_file",
+                     [&] {
+                         Bytes b{0, 0, 2, 0, 0, 0, 0, 0};
+                         Append(b, footer);
+                         return b;
+                     }(),
+                     true});
+    cases.push_back({"empty", {}, true});
+    cases.push_back({"noise", Bytes(4096, 0x5A), true});
+    cases.push_back({"png_signature_only", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, true});
+    Bytes tiffLoop{'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00};
+    Append(tiffLoop, {0x00, 0x00, 0x08, 0x00, 0x00, 0x00});  // a directory that points at itself
+    cases.push_back({"tiff_self_referencing_directory", tiffLoop, true});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Thumbnail t = ThumbnailFromStream(c.bytes, 256);
+        if (c.mustFail) {
+            EXPECT_EQ(t.result, E_NOTIMPL);
+        } else if (t.result == S_OK) {
+            EXPECT_GT(t.width, 0);
+            EXPECT_GT(t.height, 0);
+            EXPECT_LE(t.width, 256);
+            EXPECT_LE(t.height, 256);
+        } else {
+            EXPECT_EQ(t.result, E_NOTIMPL);
+        }
+    }
+}
+
+// Turns the handler's diagnostic log on in the registry view PictThumb reads.
+void EnableDebugLog() {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, nullptr, 0,
+                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+              0);
+    const DWORD on = 1;
+    EXPECT_EQ(RegSetValueExW(key, L"Debug", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on), 0);
+    RegCloseKey(key);
+}
+
+TEST_F(PictThumbTest, LogsTheOrientationFoundAndTheOutcome) {
+    const std::filesystem::path log = root_.Path() / "debug.log";
+    setenv("PEEKORA_DEBUG_OUTPUT", log.c_str(), 1);
+    EnableDebugLog();
+    const Bytes jpeg = QuadrantJpeg(64, 32);
+    ASSERT_EQ(ThumbnailFromStream(SpliceAfterSoi(jpeg, ExifApp1(7)), 256).result, S_OK);
+    ASSERT_EQ(ThumbnailFromStream(Bytes(jpeg.begin(), jpeg.begin() + 40), 256).result, E_NOTIMPL);
+    unsetenv("PEEKORA_DEBUG_OUTPUT");
+
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find("Start processing image.jpg. Size = 256"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Jpeg detected. Determined orientation: 7"), std::string::npos);
+    EXPECT_NE(lines.find("Processing succeeded"), std::string::npos);
+    EXPECT_NE(lines.find("Processing failed"), std::string::npos);
+}
+
+}  // namespace
