@@ -6,7 +6,8 @@
 //
 // Finds each file's handler through the registry as the shell does (unless --handler names
 // one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
-// per file: file, handler, result, size, milliseconds (tab-separated). Exit status: 0 when every
+// per file, tab-separated: file, handler, result, size, milliseconds of the request, and the
+// PNG written ("-" when none). Exit status: 0 when every
 // thumbnail was written, 1 when a request gave no picture, 2 for a usage error or no handler.
 #include <chrono>
 #include <climits>
@@ -140,8 +141,9 @@ std::string OutputName(const std::string& outDir, const std::string& input, std:
 }
 
 void PrintLine(const std::string& file, const std::string& handler, const std::string& result, const std::string& size,
-               double milliseconds) {
-    std::printf("%s\t%s\t%s\t%s\t%.1f\n", file.c_str(), handler.c_str(), result.c_str(), size.c_str(), milliseconds);
+               double milliseconds, const std::string& png = "-") {
+    std::printf("%s\t%s\t%s\t%s\t%.1f\t%s\n", file.c_str(), handler.c_str(), result.c_str(), size.c_str(),
+                milliseconds, png.c_str());
     std::fflush(stdout);
 }
 
@@ -181,7 +183,7 @@ int Thumbnail(const Options& options, Protocol protocol, const std::string& inpu
         PrintLine(input, handler, "S_OK, " + error, size, ms);
         return kExitNoPicture;
     }
-    PrintLine(input, handler, ResultText(hr), size, ms);
+    PrintLine(input, handler, ResultText(hr), size, ms, output);
     return kExitWritten;
 }
 

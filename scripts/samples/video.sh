@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Writes the demo's video samples into OUTDIR, each made to show one behaviour of the video
+# handler in its thumbnail:
+#   black-first-half.mp4   10 s whose first 5 s are black: the dark pictures at the seek position
+#                          are rejected and a picture of the moving test pattern is taken
+#   portrait-phone.mp4     landscape-coded clip whose track matrix turns it 90 degrees clockwise,
+#                          as a phone records portrait video: the thumbnail is upright portrait
+#   with-cover.mp4         clip with an attached cover picture (a Mandelbrot image): the cover
+#                          is the thumbnail
+#   short.mkv              a clip of six pictures
+#   non-square-pixels.mkv  480x360 stored with 4:3 pixels: the thumbnail is 16:9, not 4:3
+#   test-pattern.webm      VP9 in WebM
+#   test-pattern.ts        MPEG-2 in an MPEG transport stream
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 2
+fi
+out=$1
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
+
+ff -f lavfi -i "color=black:s=640x360:r=25:d=5" -f lavfi -i "testsrc2=s=640x360:r=25:d=5" \
+  -filter_complex "[0][1]concat=n=2:v=1:a=0" "${x264[@]}" -g 25 "$out/black-first-half.mp4"
+
+# ffmpeg 5.1 keeps a "rotate" tag as plain metadata without writing a track matrix, so the
+# matrix of the video track header is written here (a=0 b=1 c=-1 d=0: turn clockwise).
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" "${x264[@]}" -metadata:s:v rotate=90 "$work/portrait.mp4"
+python3 - "$work/portrait.mp4" "$out/portrait-phone.mp4" <<'PY'
+import struct, sys
+
+data = bytearray(open(sys.argv[1], "rb").read())
+
+def boxes(start, end):
+    while start + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[start:start + 8])
+        if size < 8 or start + size > end:
+            return
+        yield kind, start, start + size
+        start += size
+
+def find(kind, start, end):
+    return next((b for b in boxes(start, end) if b[0] == kind), None)
+
+_, ms, me = find(b"moov", 0, len(data))
+for kind, ts, te in boxes(ms + 8, me):
+    if kind != b"trak":
+        continue
+    _, hs, he = find(b"tkhd", ts + 8, te)
+    matrix = hs + 8 + 40  # version 0: 4 flags, 8 times, 4 id, 4 reserved, 4 duration, 8+8 reserved
+    one, minus_one = 0x00010000, 0xFFFF0000
+    height = struct.unpack(">I", data[matrix + 40:matrix + 44])[0]
+    data[matrix:matrix + 36] = struct.pack(">9I", 0, one, 0, minus_one, 0, 0, height, 0, 0x40000000)
+    break
+open(sys.argv[2], "wb").write(data)
+PY
+
+ff -f lavfi -i "mandelbrot=s=400x400:maxiter=200" -frames:v 1 -q:v 3 "$work/cover.jpg"
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -i "$work/cover.jpg" -map 0 -map 1 \
+  "${x264[@]}" -c:v:1 copy -disposition:v:1 attached_pic "$out/with-cover.mp4"
+
+ff -f lavfi -i "testsrc2=s=640x360:r=25" -frames:v 6 "${x264[@]}" "$out/short.mkv"
+
+ff -f lavfi -i "testsrc2=s=480x360:r=25:d=3,setsar=4/3" "${x264[@]}" "$out/non-square-pixels.mkv"
+
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 500k \
+  "$out/test-pattern.webm"
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -c:v mpeg2video -q:v 4 "$out/test-pattern.ts"
