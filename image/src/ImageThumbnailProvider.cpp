@@ -20,6 +20,10 @@ namespace {
 
 // Reduced-resolution decoding factors the JPEG decoder may use for big photos (1/2 to 1/8).
 constexpr int32_t kMaxLowres = 3;
+// FFmpeg's GIF decoder composes every frame on a canvas of the logical screen, 4 bytes a pixel,
+// whatever the size of the images in the file: a 2 KiB file can ask for gigabytes. Screens
+// above 64 Mpixel (a 256 MiB canvas) are refused instead of being allocated in the host.
+constexpr uint64_t kMaxGifScreenPixels = uint64_t{1} << 26;
 
 }  // namespace
 
@@ -49,9 +53,13 @@ bool ImageThumbnailProvider::ReadHeaderFacts(const std::wstring& extension, uint
         GifScreenSize screen;
         const bool read = reader.Rewind() && ReadGifScreenSize(stream, &screen);
         reader.Rewind();
-        // FFmpeg composes every frame on the logical screen; without area there is nothing to show.
+        // Every frame is composed on the logical screen; without area there is nothing to show.
         if (!read || screen.width == 0 || screen.height == 0) {
             LogMessage(L"GIF logical screen is empty (%i x %i).", screen.width, screen.height);
+            return false;
+        }
+        if (uint64_t{screen.width} * screen.height > kMaxGifScreenPixels) {
+            LogMessage(L"GIF logical screen is too large (%i x %i).", screen.width, screen.height);
             return false;
         }
         *screenWidth = screen.width;

@@ -262,8 +262,10 @@ TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
     std::vector<Case> cases;
     cases.push_back({"truncated_jpeg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), false});
     cases.push_back({"jpeg_head_only", Bytes(jpeg.begin(), jpeg.begin() + 40), true});
-    cases.push_back({"gif_hostile_screen", WithGifScreen(gif, 65535, 1321), false});
+    cases.push_back({"gif_hostile_screen", WithGifScreen(gif, 65535, 1321), true});
+    cases.push_back({"gif_screen_wider_than_tall", WithGifScreen(gif, 8000, 40), false});
     cases.push_back({"gif_empty_screen", WithGifScreen(gif, 0, 0), true});
+    cases.push_back({"gif_screen_without_height", WithGifScreen(gif, 300, 0), true});
     cases.push_back({"gif_header_only", Bytes(gif.begin(), gif.begin() + 8), true});
     // Lines claim far fewer bytes than the width needs, and runs spill over them.
     Bytes pcxShortLines = PcxHeader(1000, 10, 1, 1);
