@@ -1,0 +1,173 @@
+// The source of a request: the demuxer and I/O contexts over its IStream, FFmpeg's read and
+// seek callbacks, and the refusal of nested opens.
+#include "engine/MediaSource.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "FaultGuard.h"
+#include "FfmpegPtr.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// FFmpeg reads through this buffer; with no buffer at all FFmpeg 5.1 never gets past probing.
+constexpr int kIoBufferSize = 32 * 1024;
+
+// Demuxers open further files or URLs through this hook (playlists, segment lists, image
+// sequences, external references). A thumbnail reads the one stream it was given and nothing
+// else, so every such open is refused.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+int ReadErrorCode(HRESULT hr) {
+    switch (hr) {
+        case E_PENDING:
+            return AVERROR(EAGAIN);
+        case STG_E_ACCESSDENIED:
+            return AVERROR(EACCES);
+        case STG_E_INVALIDPOINTER:
+            return AVERROR(EFAULT);
+        case STG_E_REVERTED:
+            return AVERROR(EPERM);
+        default:
+            return AVERROR(EIO);
+    }
+}
+
+int64_t SeekErrorCode(HRESULT hr) {
+    switch (hr) {
+        case E_PENDING:
+            return AVERROR(EAGAIN);
+        case STG_E_INVALIDFUNCTION:
+            return AVERROR(EINVAL);
+        case STG_E_INVALIDPOINTER:
+            return AVERROR(EFAULT);
+        case STG_E_REVERTED:
+            return AVERROR(EPERM);
+        default:
+            return AVERROR(EIO);
+    }
+}
+
+// Moves the stream; the new absolute position, or a negative FFmpeg code.
+int64_t MoveStream(IStream* stream, int64_t offset, DWORD origin) {
+    LARGE_INTEGER move;
+    move.QuadPart = offset;
+    ULARGE_INTEGER position;
+    position.QuadPart = 0;
+    const HRESULT hr = stream->Seek(move, origin, &position);
+    if (FAILED(hr)) return SeekErrorCode(hr);
+    if (position.QuadPart > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return AVERROR(EIO);
+    return static_cast<int64_t>(position.QuadPart);
+}
+
+// Closes a demuxer context whose state may be damaged by a hostile file.
+void CloseDemuxer(AVFormatContext** formatContext) {
+    if (!*formatContext) return;
+    if (!Guarded(L"Access Violation exception while calling avformat_close_input.",
+                 [formatContext] { avformat_close_input(formatContext); })) {
+        *formatContext = nullptr;  // abandoned: touching it again could fault again
+    }
+}
+
+}  // namespace
+
+MediaSource::~MediaSource() {
+    CloseDemuxer(&formatContext);
+    FreeIoContext(&ioContext);
+    if (stream) stream->Release();
+    stream = nullptr;
+}
+
+int ResetInput(MediaSource& source) {
+    // FFmpeg frees the demuxer context on a failed open but never the caller's I/O context, so
+    // the I/O context is freed whether or not a demuxer context is left.
+    const bool used = source.formatContext || source.ioContext;
+    CloseDemuxer(&source.formatContext);
+    FreeIoContext(&source.ioContext);
+    // A fresh I/O context reads on from wherever the stream is: rewind it to FFmpeg's origin
+    // after an earlier use. The first reset keeps the position a sniffing hook left.
+    if (source.stream && (used || source.startOffset != 0)) {
+        MoveStream(source.stream, source.startOffset, STREAM_SEEK_SET);
+    }
+
+    AVFormatContext* formatContext = avformat_alloc_context();
+    if (!formatContext) return AVERROR(ENOMEM);
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    AVIOContext* ioContext =
+        buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &source, StreamReadCallback, nullptr, StreamSeekCallback)
+               : nullptr;
+    if (!ioContext) {
+        av_free(buffer);
+        avformat_free_context(formatContext);
+        return AVERROR(ENOMEM);
+    }
+    // Custom I/O from the start, so that closing a context that was never opened leaves the
+    // I/O context alone as well.
+    formatContext->pb = ioContext;
+    formatContext->flags |= AVFMT_FLAG_CUSTOM_IO;
+    formatContext->io_open = RefuseNestedOpen;
+    // Demuxers that open a nested demuxer of their own (concat) hand it this whitelist instead
+    // of the hook: an empty list lets no protocol through.
+    if (av_opt_set(formatContext, "protocol_whitelist", "", 0) < 0) {
+        FreeIoContext(&ioContext);
+        avformat_free_context(formatContext);
+        return AVERROR(ENOMEM);
+    }
+    source.formatContext = formatContext;
+    source.ioContext = ioContext;
+    return 0;
+}
+
+int StreamReadCallback(void* opaque, uint8_t* buffer, int size) {
+    auto* source = static_cast<MediaSource*>(opaque);
+    if (!source || !source->stream || !buffer || size < 0) return AVERROR(EINVAL);
+    ULONG delivered = 0;
+    const HRESULT hr = source->stream->Read(buffer, static_cast<ULONG>(size), &delivered);
+    if (FAILED(hr)) return ReadErrorCode(hr);
+    // FFmpeg 5.1 takes 0 as "no data yet" rather than the end, and would ask again for ever.
+    if (delivered == 0) return AVERROR_EOF;
+    return static_cast<int>(std::min<ULONG>(delivered, static_cast<ULONG>(size)));
+}
+
+int64_t StreamSeekCallback(void* opaque, int64_t offset, int whence) {
+    auto* source = static_cast<MediaSource*>(opaque);
+    if (!source || !source->stream) return AVERROR(EINVAL);
+    IStream* stream = source->stream;
+    const int64_t start = source->startOffset;
+    whence &= ~AVSEEK_FORCE;
+
+    if (whence == AVSEEK_SIZE) {
+        const int64_t current = MoveStream(stream, 0, STREAM_SEEK_CUR);
+        if (current < 0) return current;
+        const int64_t end = MoveStream(stream, 0, STREAM_SEEK_END);
+        const int64_t back = MoveStream(stream, current, STREAM_SEEK_SET);
+        if (end < 0) return end;
+        if (back < 0) return back;
+        return end >= start ? end - start : AVERROR(EINVAL);
+    }
+
+    int64_t result = 0;
+    if (whence == SEEK_SET) {
+        int64_t target = 0;
+        if (offset < 0 || __builtin_add_overflow(offset, start, &target)) return AVERROR(EINVAL);
+        result = MoveStream(stream, target, STREAM_SEEK_SET);
+    } else if (whence == SEEK_CUR || whence == SEEK_END) {
+        const int64_t previous = MoveStream(stream, 0, STREAM_SEEK_CUR);
+        if (previous < 0) return previous;
+        result = MoveStream(stream, offset, whence == SEEK_CUR ? STREAM_SEEK_CUR : STREAM_SEEK_END);
+        if (result >= 0 && result < start) {
+            // Before FFmpeg's origin: refuse, and leave the stream where FFmpeg believes it is.
+            MoveStream(stream, previous, STREAM_SEEK_SET);
+            return AVERROR(EINVAL);
+        }
+    } else {
+        return AVERROR(EINVAL);
+    }
+    return result < 0 ? result : result - start;
+}
