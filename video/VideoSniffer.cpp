@@ -34,10 +34,10 @@ bool RestMatches(IStream* stream, const std::array<uint8_t, 12>& rest) {
     return true;
 }
 
-// Reads bytes 4-7 (ignored) and 8-11; true when bytes 8-11 are `tag`.
-bool SubtypeIs(IStream* stream, const char (&tag)[5]) {
-    Word skipped, subtype;
-    return ReadWord(stream, skipped) && ReadWord(stream, subtype) && Is(subtype, tag);
+// Reads bytes 4-7 (ignored) and 8-11, the form type of RIFF or the document type of EBML.
+bool ReadSubtype(IStream* stream, Word& subtype) {
+    Word skipped;
+    return ReadWord(stream, skipped) && ReadWord(stream, subtype);
 }
 
 const wchar_t* IsoBrandHint(const Word& brand) {
@@ -83,11 +83,11 @@ const wchar_t* Sniff(IStream* stream) {
     for (const Row& row : kMagic)
         if (Is(head, row.magic)) return row.hint;
 
-    if (Is(head, "RIFF")) return SubtypeIs(stream, "AMV ") ? L"video.amv" : L"video.avi";
-    if (Is(head, 0x1A, 0x45, 0xDF, 0xA3)) {
-        Word skipped, docType;
-        if (!ReadWord(stream, skipped) || !ReadWord(stream, docType)) return L"video.unk";
-        return Is(docType, "webm") ? L"video.webm" : L"video.mkv";
+    if (Is(head, "RIFF") || Is(head, 0x1A, 0x45, 0xDF, 0xA3)) {
+        Word subtype;
+        if (!ReadSubtype(stream, subtype)) return L"video.unk";
+        if (Is(head, "RIFF")) return Is(subtype, "AMV ") ? L"video.amv" : L"video.avi";
+        return Is(subtype, "webm") ? L"video.webm" : L"video.mkv";
     }
     if (Is(head, 0xB7, 0xD8, 0x00, 0x20)) {
         static constexpr std::array<uint8_t, 12> kWtv = {0x37, 0x49, 0xDA, 0x11, 0xA6, 0x4E,
