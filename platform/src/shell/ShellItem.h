@@ -1,0 +1,34 @@
+// A shell item of the file system: a path that existed when the item was made.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "platform/shell.h"
+
+namespace peekora::shell {
+
+class ShellItem final : public IShellItem {
+public:
+    // S_OK with a new item (one reference) when `path` names an existing file or folder.
+    static HRESULT Create(const std::wstring& path, ShellItem** item);
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT BindToHandler(IBindCtx* bc, REFGUID handler, REFIID riid, void** ppv) override;
+    HRESULT GetParent(IShellItem** parent) override;
+    HRESULT GetDisplayName(SIGDN form, LPWSTR* name) override;
+    HRESULT GetAttributes(SFGAOF mask, SFGAOF* attributes) override;
+    HRESULT Compare(IShellItem* other, SICHINTF hint, int* order) override;
+
+private:
+    explicit ShellItem(std::wstring path) : path_(std::move(path)) {}
+    ~ShellItem() = default;
+
+    std::atomic<ULONG> refs_{1};
+    std::wstring path_;
+};
+
+}  // namespace peekora::shell
