@@ -1,0 +1,190 @@
+// APEv2 tag reader. Every item is bounded by the tag region: the key, the file name and the
+// value must fit in what is left of it, so a lying size stops the item loop instead of
+// reading or allocating past the tag.
+#include "ApeTag.h"
+
+#include <cstring>
+
+#include "PictureExtensions.h"
+#include "engine/MediaInput.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+}
+
+namespace {
+
+constexpr int kFooterSize = 32;
+constexpr uint32_t kMaxVersion = 2000;
+constexpr uint32_t kMaxTagBytes = 16 * 1024 * 1024;
+constexpr uint32_t kMaxItems = 65536;
+constexpr uint32_t kHeaderFlag = 1u << 29;
+constexpr uint32_t kBinaryFlag = 1u << 1;
+constexpr size_t kKeyBuffer = 1024;
+constexpr size_t kFileNameBuffer = 1024;
+
+// Bytes from the I/O position to the end of the region, 0 when the position is past it.
+size_t LeftInRegion(AVIOContext* io, int64_t regionEnd) {
+    const int64_t position = avio_tell(io);
+    return position < 0 || position >= regionEnd ? 0 : static_cast<size_t>(regionEnd - position);
+}
+
+// Reads the key: printable ASCII ended by a zero byte. False for a key that is not ended by
+// a zero, that fills its buffer, or that runs past the region.
+bool ReadKey(AVIOContext* io, int64_t regionEnd, char (&key)[kKeyBuffer]) {
+    size_t length = 0;
+    for (;;) {
+        if (LeftInRegion(io, regionEnd) == 0 || avio_feof(io)) {
+            key[length] = '\0';
+            return false;
+        }
+        const int c = avio_r8(io);
+        if (c >= 0x20 && c <= 0x7E && length < kKeyBuffer - 1) {
+            key[length++] = static_cast<char>(c);
+            continue;
+        }
+        key[length] = '\0';
+        return c == 0 && length < kKeyBuffer - 1 && !avio_feof(io);
+    }
+}
+
+int ReadTextItem(AVFormatContext* context, const char* key, size_t valueSize) {
+    auto* value = static_cast<char*>(av_malloc(valueSize + 1));
+    if (!value) return AVERROR(ENOMEM);
+    const int read = avio_read(context->pb, reinterpret_cast<unsigned char*>(value), static_cast<int>(valueSize));
+    if (read < 0) {
+        av_free(value);
+        return read;
+    }
+    value[read] = '\0';
+    return av_dict_set(&context->metadata, key, value, AV_DICT_DONT_STRDUP_VAL);
+}
+
+int ReadPictureItem(AVFormatContext* context, AVStream* stream, AVCodecID codec, size_t size) {
+    const int read = av_get_packet(context->pb, &stream->attached_pic, static_cast<int>(size));
+    if (read < 0 || static_cast<size_t>(read) != size) {
+        av_packet_unref(&stream->attached_pic);
+        av_log(context, AV_LOG_ERROR, "Error reading cover art.\n");
+        return read < 0 ? read : AVERROR(EIO);
+    }
+    stream->disposition |= AV_DISPOSITION_ATTACHED_PIC;
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = codec;
+    stream->attached_pic.stream_index = stream->index;
+    stream->attached_pic.flags |= AV_PKT_FLAG_KEY;
+    return 0;
+}
+
+int ReadAttachmentItem(AVFormatContext* context, AVStream* stream, size_t size) {
+    auto* data = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!data) return AVERROR(ENOMEM);
+    if (avio_read(context->pb, data, static_cast<int>(size)) != static_cast<int>(size)) {
+        av_free(data);
+        return AVERROR(EIO);
+    }
+    stream->codecpar->extradata = data;
+    stream->codecpar->extradata_size = static_cast<int>(size);
+    stream->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+    return 0;
+}
+
+int ReadBinaryItem(AVFormatContext* context, const char* key, size_t valueSize) {
+    AVIOContext* io = context->pb;
+    char fileName[kFileNameBuffer];
+    const int consumed = avio_get_str(io, static_cast<int>(valueSize), fileName, sizeof(fileName));
+    if (consumed < 0) return consumed;
+    if (static_cast<size_t>(consumed) > sizeof(fileName)) return -1;  // the name does not fit its buffer
+    const size_t remaining = valueSize - static_cast<size_t>(consumed);
+    if (remaining == 0) {
+        av_log(context, AV_LOG_WARNING, "Skipping binary tag '%s'.\n", key);
+        return 0;
+    }
+    AVStream* stream = avformat_new_stream(context, nullptr);
+    if (!stream) return AVERROR(ENOMEM);
+    if (av_dict_set(&stream->metadata, key, fileName, 0) < 0) return AVERROR(ENOMEM);
+    const AVCodecID codec = PictureCodecForFileName(fileName);
+    return codec != AV_CODEC_ID_NONE ? ReadPictureItem(context, stream, codec, remaining)
+                                     : ReadAttachmentItem(context, stream, remaining);
+}
+
+}  // namespace
+
+int ReadApeTagItem(AVFormatContext* context, int64_t regionEnd) {
+    AVIOContext* io = context->pb;
+    if (LeftInRegion(io, regionEnd) < 8) return -1;
+    const uint32_t valueSize = avio_rl32(io);
+    const uint32_t flags = avio_rl32(io);
+    if (avio_feof(io)) return -1;
+
+    char key[kKeyBuffer];
+    if (!ReadKey(io, regionEnd, key)) {
+        av_log(context, AV_LOG_WARNING, "Invalid APE tag key '%s'.\n", key);
+        return -1;
+    }
+    if (valueSize == 0xFFFFFFFFu) return -1;
+    // The value must lie within the tag: a larger size stops the loop before any allocation.
+    if (size_t{valueSize} > LeftInRegion(io, regionEnd)) return -1;
+
+    return (flags & kBinaryFlag) ? ReadBinaryItem(context, key, valueSize) : ReadTextItem(context, key, valueSize);
+}
+
+int64_t ReadApeTag(AVFormatContext* context) {
+    if (!context || !context->pb) return 0;
+    AVIOContext* io = context->pb;
+    const int64_t size = avio_size(io);
+    if (size < kFooterSize) return 0;
+
+    if (avio_seek(io, size - kFooterSize, SEEK_SET) < 0) return 0;
+    uint8_t preamble[8];
+    if (avio_read(io, preamble, sizeof(preamble)) != static_cast<int>(sizeof(preamble)) ||
+        std::memcmp(preamble, "APETAGEX", 8) != 0)
+        return 0;
+    const uint32_t version = avio_rl32(io);
+    const uint32_t tagSize = avio_rl32(io);
+    const uint32_t itemCount = avio_rl32(io);
+    const uint32_t flags = avio_rl32(io);
+    if (avio_feof(io)) return 0;
+
+    if (version > kMaxVersion) {
+        av_log(context, AV_LOG_ERROR, "Unsupported tag version. (>=%d)\n", static_cast<int>(kMaxVersion));
+        return 0;
+    }
+    if (tagSize - static_cast<uint32_t>(kFooterSize) > kMaxTagBytes) {
+        av_log(context, AV_LOG_ERROR, "Tag size is way too big\n");
+        return 0;
+    }
+    if (int64_t{tagSize} > size - kFooterSize) {
+        av_log(context, AV_LOG_ERROR, "Invalid tag size %u.\n", tagSize);
+        return 0;
+    }
+    if (itemCount > kMaxItems) {
+        av_log(context, AV_LOG_ERROR, "Too many tag fields (%d)\n", static_cast<int>(itemCount));
+        return 0;
+    }
+    if (flags & kHeaderFlag) {
+        av_log(context, AV_LOG_ERROR, "APE Tag is a header\n");
+        return 0;
+    }
+
+    const int64_t itemsStart = size - tagSize;
+    const int64_t itemsEnd = size - kFooterSize;
+    if (avio_seek(io, itemsStart, SEEK_SET) < 0) return 0;
+    for (uint32_t i = 0; i < itemCount; ++i)
+        if (ReadApeTagItem(context, itemsEnd) < 0) break;
+    return itemsStart - kFooterSize;
+}
+
+int32_t OpenApeTagOnly(MediaInput& input, bool& /*frameMode*/) {
+    AVFormatContext* context = input.formatContext;
+    if (!context || !context->pb) return -1;
+    // The I/O belongs to the source: closing this never-opened context must not close it.
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (ReadApeTag(context) <= 0) return -1;
+    if (context->nb_streams == 0) return -1;
+    input.selectedType = AVMEDIA_TYPE_ATTACHMENT;
+    input.streamIndex = 0;
+    input.selectedStream = context->streams[0];
+    return 0;
+}

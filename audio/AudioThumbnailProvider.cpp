@@ -1,0 +1,93 @@
+// The cover-art search: prepare the source (skip a WavPack program stub), open it as an audio
+// input (or read only the APEv2 tag of an OptimFROG file), then take the picture from the
+// selected stream or decode it with the frame reader.
+#include "AudioThumbnailProvider.h"
+
+#include "ApeTag.h"
+#include "AudioSniffer.h"
+#include "WavPackStub.h"
+#include "engine/Log.h"
+#include "engine/MediaInput.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <cwctype>
+#include <new>
+
+namespace {
+
+// The extension of the location's file name, lower-cased; empty without one.
+std::wstring LowerExtension(const std::wstring& location) {
+    const size_t dot = location.find_last_of(L'.');
+    if (dot == std::wstring::npos || location.find_first_of(L"/\\", dot) != std::wstring::npos) return {};
+    std::wstring extension = location.substr(dot + 1);
+    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return extension;
+}
+
+}  // namespace
+
+AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(CLSID_HarkThumb) {}
+
+ThumbnailProvider* AudioThumbnailProvider::Create() {
+    return new (std::nothrow) AudioThumbnailProvider();
+}
+
+void AudioThumbnailProvider::GuessLocation(IStream* stream, std::wstring& hint) {
+    hint = GuessAudioLocation(stream);
+}
+
+int32_t AudioThumbnailProvider::FindCoverPicture(HBITMAP* bitmap) {
+    const std::wstring extension = LowerExtension(location);
+    if (extension == L"wv") {
+        // FFmpeg's view of the file starts at the first block; its positions are relative to it.
+        source->startOffset = SkipToWavPackBlock(source->stream);
+    }
+    int32_t result = ResetInput(*source);
+    if (result < 0) return result;
+
+    MediaInput input(&source->formatContext, location, kMediaAudio);
+    const bool tagOnly = extension == L"ofr" || extension == L"ofs";
+    // Audio inputs always look for a picture: the CoverArt setting is a video matter.
+    result = tagOnly ? OpenApeTagOnly(input, frameMode) : input.Open(settings.CoverArt, frameMode);
+    if (result >= 0 && FAILED(input.ExtractCoverPicture(edge, bitmap))) {
+        if (tagOnly) {
+            result = -1;  // no demuxer was opened: there is nothing to decode
+        } else {
+            frameMode = false;
+            bool faulted = false;
+            result = input.ReadThumbnail(*this, edge, bitmap, &faulted, false);
+        }
+    }
+    input.Close();
+    return result;
+}
+
+HRESULT AudioThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
+    if (!bitmap) return E_POINTER;
+    *bitmap = nullptr;
+    int32_t result = -1;
+    try {
+        LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
+        LogMessage(L"Start Libav processing");
+        if (source && source->stream) result = FindCoverPicture(bitmap);
+    } catch (...) {
+        result = -1;
+    }
+    if (result >= 0 && *bitmap) {
+        LogMessage(L"Processing succeeded");
+        return S_OK;
+    }
+    if (*bitmap) {
+        DeleteObject(*bitmap);
+        *bitmap = nullptr;
+    }
+    if (debugEnabled) {
+        char text[1000];
+        if (result < 0 && av_strerror(result, text, sizeof(text)) == 0) LogMessageA("%s", text);
+    }
+    LogMessage(L"Processing failed");
+    return E_NOTIMPL;
+}

@@ -1,0 +1,25 @@
+// HarkThumb's handler object: format sniffing for nameless streams and the search for the
+// cover picture an audio file embeds (attached pictures, attachments, picture comments, and
+// the APEv2 tag of OptimFROG files).
+#pragma once
+
+#include "engine/ThumbnailProvider.h"
+
+// {401B1C1D-C7EB-4534-882B-06CFAD467783}
+inline constexpr CLSID CLSID_HarkThumb = {0x401B1C1D, 0xC7EB, 0x4534, {0x88, 0x2B, 0x06, 0xCF, 0xAD, 0x46, 0x77, 0x83}};
+
+class AudioThumbnailProvider final : public ThumbnailProvider {
+public:
+    // A new object with one reference, or null when memory is short.
+    static ThumbnailProvider* Create();
+
+    void GuessLocation(IStream* stream, std::wstring& location) override;
+    HRESULT ProcessThumbnail(HBITMAP* bitmap) override;
+
+private:
+    AudioThumbnailProvider();
+    ~AudioThumbnailProvider() override = default;
+
+    // The cover picture as a bitmap: 0 or more, or a negative FFmpeg code (-1 for a fault).
+    int32_t FindCoverPicture(HBITMAP* bitmap);
+};
