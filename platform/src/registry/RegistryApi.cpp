@@ -270,12 +270,13 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
         KeyRef scratch;
         KeyRef* ref = nullptr;
         if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+        // The roots, HKEY_CLASSES_ROOT among them, cannot be deleted.
+        if (ref->pseudo && peekora::registry::SplitKeyPath(subKey).empty()) return ERROR_ACCESS_DENIED;
         auto session = RegistryStore::Instance().Open();
         if (session.Status() != ERROR_SUCCESS) return session.Status();
         KeyRef child;
         if (LONG rc = OpenChild(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) return rc;
-        // The roots and HKEY_CLASSES_ROOT itself cannot be deleted.
-        if (child.path.empty() || (key == HKEY_CLASSES_ROOT && !*subKey)) return ERROR_ACCESS_DENIED;
+        if (child.path.empty()) return ERROR_ACCESS_DENIED;
         return session->DeleteTree(child.id, true, true);
     });
 }

@@ -1,0 +1,71 @@
+// Several processes writing the registry at once lose no write.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "TempRoot.h"
+#include "platform/registry.h"
+
+extern char** environ;
+
+namespace {
+
+using peekora::test::RootTest;
+
+pid_t StartWriter(const char* count, const char* prefix) {
+    char* argv[] = {const_cast<char*>(PEEKORA_REGISTRY_WRITER), const_cast<char*>(count), const_cast<char*>(prefix),
+                    nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, PEEKORA_REGISTRY_WRITER, nullptr, nullptr, argv, environ) != 0) return -1;
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RegistryConcurrencyTest : public RootTest {};
+
+TEST_F(RegistryConcurrencyTest, TwoWritingProcessesLoseNoWrite) {
+    constexpr int kCount = 300;
+    // This process reads while the others write.
+    const pid_t a = StartWriter("300", "a");
+    const pid_t b = StartWriter("300", "b");
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    for (int i = 0; i < 100; ++i) {
+        HKEY key = nullptr;
+        const LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Race", 0, KEY_READ, &key);
+        ASSERT_TRUE(rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) << rc;
+        if (key) RegCloseKey(key);
+    }
+    EXPECT_EQ(WaitFor(a), 0);
+    EXPECT_EQ(WaitFor(b), 0);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Race", 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (const wchar_t* prefix : {L"a", L"b"}) {
+        for (int i = 0; i < kCount; ++i) {
+            const std::wstring name = prefix + std::to_wstring(i);
+            DWORD value = 0xFFFFFFFF;
+            DWORD size = sizeof value;
+            ASSERT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                      ERROR_SUCCESS)
+                << "lost value " << i;
+            EXPECT_EQ(value, static_cast<DWORD>(i));
+        }
+    }
+    DWORD subkeys = 0;
+    for (;; ++subkeys) {
+        wchar_t name[32];
+        DWORD chars = 32;
+        if (RegEnumKeyExW(key, subkeys, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    }
+    EXPECT_EQ(subkeys, 2u * kCount / 10);
+    RegCloseKey(key);
+}
+
+}  // namespace
