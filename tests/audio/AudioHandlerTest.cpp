@@ -1,0 +1,380 @@
+// HarkThumb through COM, the way the shell drives it: every cover location of the sample set,
+// the WavPack stub and OptimFROG routes, the picture comment route, and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "ByteStreams.h"
+#include "peekora_test/HandlerRegistration.h"
+#include "peekora_test/TempRoot.h"
+#include "peekora_test/ThumbnailRequest.h"
+#include "platform/platform.h"
+
+extern "C" {
+#include <libavutil/base64.h>
+}
+
+#ifdef HARKTHUMB_LIBRARY
+
+namespace {
+
+using namespace audio_test;
+using peekora_test::Via;
+
+// {401B1C1D-C7EB-4534-882B-06CFAD467783}
+constexpr CLSID kHarkThumb = {0x401B1C1D, 0xC7EB, 0x4534, {0x88, 0x2B, 0x06, 0xCF, 0xAD, 0x46, 0x77, 0x83}};
+
+std::string samplesFolder;  // made once for the whole suite by the demo's sample script
+
+std::string Sample(const std::string& name) {
+    return samplesFolder + "/" + name;
+}
+
+struct Colour {
+    int r, g, b;
+};
+
+// The pixel at (x, y) counted from the picture's top row, whatever the row order in memory.
+Colour PixelAt(const peekora_test::BitmapFacts& facts, LONG x, LONG y) {
+    const LONG height = facts.height < 0 ? -facts.height : facts.height;
+    const LONG row = facts.height > 0 ? height - 1 - y : y;
+    const uint32_t word = facts.pixels[static_cast<size_t>(row) * facts.width + x];
+    return {static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF)};
+}
+
+void ExpectNear(Colour actual, Colour expected, const std::string& where) {
+    EXPECT_NEAR(actual.r, expected.r, 40) << where;
+    EXPECT_NEAR(actual.g, expected.g, 40) << where;
+    EXPECT_NEAR(actual.b, expected.b, 40) << where;
+}
+
+// The samples' cover: four quadrants, red and lime above blue and white.
+void ExpectCover(HBITMAP bitmap, LONG edge, const std::string& label) {
+    const peekora_test::BitmapFacts facts = peekora_test::DescribeBitmap(bitmap);
+    ASSERT_EQ(facts.width, edge) << label;
+    ASSERT_EQ(facts.height < 0 ? -facts.height : facts.height, edge) << label;
+    const LONG q = edge / 4;
+    ExpectNear(PixelAt(facts, q, q), {255, 0, 0}, label + " top left");
+    ExpectNear(PixelAt(facts, edge - q, q), {0, 255, 0}, label + " top right");
+    ExpectNear(PixelAt(facts, q, edge - q), {0, 0, 255}, label + " bottom left");
+    ExpectNear(PixelAt(facts, edge - q, edge - q), {255, 255, 255}, label + " bottom right");
+}
+
+void SetEngineValue(const wchar_t* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, nullptr, 0,
+                              KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+class AudioHandlerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "peekora-audio-samples-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        samplesFolder = pattern;
+        const std::string command = std::string("bash '") + AUDIO_SAMPLES_SCRIPT + "' '" + samplesFolder + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(samplesFolder, ignored);
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(peekora_test::RegisterHandlerLibrary(HARKTHUMB_LIBRARY), S_OK);
+        bitmapsBefore_ = peekora::LiveBitmapCount();
+    }
+    void TearDown() override { EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_); }
+
+    // A request whose bitmap is checked by `check` and then deleted.
+    HRESULT Request(const std::string& path, Via via, UINT edge, const std::function<void(HBITMAP)>& check = nullptr) {
+        HBITMAP bitmap = nullptr;
+        const HRESULT hr = peekora_test::RequestThumbnail(kHarkThumb, via, peekora::FromUtf8(path), edge, &bitmap);
+        if (bitmap) {
+            if (check) check(bitmap);
+            DeleteObject(bitmap);
+        }
+        if (FAILED(hr)) {
+            EXPECT_EQ(bitmap, nullptr) << path;
+        }
+        return hr;
+    }
+
+    peekora_test::TempRoot root_;
+    int bitmapsBefore_ = 0;
+};
+
+TEST_F(AudioHandlerTest, FindsEveryCoverOfTheSampleSetByEveryRoute) {
+    const char* samples[] = {"cover-id3v23.mp3", "cover-block.flac", "cover-comment.opus",
+                             "cover-covr.m4a",   "cover-stub.wv",    "cover-apetag.ofr"};
+    for (const char* name : samples) {
+        for (Via via : {Via::NamedStream, Via::NamelessStream, Via::Item, Via::Path}) {
+            const std::string label = std::string(name) + " by " + peekora_test::ViaName(via);
+            EXPECT_EQ(Request(Sample(name), via, 256, [&](HBITMAP b) { ExpectCover(b, 256, label); }), S_OK) << label;
+        }
+    }
+}
+
+TEST_F(AudioHandlerTest, ProcessingLogLines) {
+    root_.CaptureDebugOutput();
+    SetEngineValue(L"Debug", 1);
+    EXPECT_EQ(Request(Sample("cover-block.flac"), Via::NamelessStream, 96), S_OK);
+    const std::string log = root_.DebugOutput();
+    EXPECT_NE(log.find("Peekora: Start processing audio.flac. Size = 96\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Peekora: Start Libav processing\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Peekora: Processing succeeded\r\n"), std::string::npos) << log;
+}
+
+TEST_F(AudioHandlerTest, FileWithoutAPictureFailsCleanly) {
+    root_.CaptureDebugOutput();
+    SetEngineValue(L"Debug", 1);
+    EXPECT_EQ(Request(Sample("no-cover.mp3"), Via::NamedStream, 256), E_NOTIMPL);
+    const std::string log = root_.DebugOutput();
+    EXPECT_NE(log.find("Peekora: Processing failed\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Processing succeeded"), std::string::npos) << log;
+}
+
+TEST_F(AudioHandlerTest, CoverArtSettingDoesNotMatterForAudio) {
+    SetEngineValue(L"CoverArt", 0);
+    EXPECT_EQ(Request(Sample("cover-id3v23.mp3"), Via::NamedStream, 128,
+                      [](HBITMAP b) { ExpectCover(b, 128, "CoverArt off"); }),
+              S_OK);
+}
+
+TEST_F(AudioHandlerTest, SmallEdgesAndEnlargement) {
+    EXPECT_EQ(Request(Sample("cover-covr.m4a"), Via::NamedStream, 32, [](HBITMAP b) { ExpectCover(b, 32, "32"); }),
+              S_OK);
+    // Attachments and tag pictures go through the picture codec, which enlarges a 320 px cover.
+    EXPECT_EQ(Request(Sample("cover-apetag.ofr"), Via::Path, 512, [](HBITMAP b) { ExpectCover(b, 512, "512"); }), S_OK);
+}
+
+// Writes `bytes` as a file of the test's root and returns its path.
+std::string WriteSample(const peekora_test::TempRoot& root, const std::string& name, const Bytes& bytes) {
+    const std::string path = root.File(name);
+    peekora_test::WriteFileBytes(path, bytes);
+    return path;
+}
+
+Bytes ReadSample(const std::string& name) {
+    return peekora_test::ReadFileBytes(Sample(name));
+}
+
+size_t Find(const Bytes& bytes, const std::string& text, size_t from = 0) {
+    const auto it = std::search(bytes.begin() + static_cast<long>(from), bytes.end(), text.begin(), text.end());
+    return it == bytes.end() ? std::string::npos : static_cast<size_t>(it - bytes.begin());
+}
+
+TEST_F(AudioHandlerTest, WavPackStubBeyondTheSearchIsNotSkipped) {
+    // The same WavPack data behind a stub of 1.1 MB: FFmpeg is given the file from offset 0
+    // and finds no WavPack block there.
+    const Bytes stubbed = ReadSample("cover-stub.wv");
+    const size_t block = Find(stubbed, "wvpk");
+    ASSERT_EQ(block, 50000u);
+    Bytes longStub(1100000, 0);
+    longStub[0] = 'M';
+    longStub[1] = 'Z';
+    const Bytes far = Cat({longStub, Bytes(stubbed.begin() + static_cast<long>(block), stubbed.end())});
+    EXPECT_EQ(Request(WriteSample(root_, "far.wv", far), Via::NamedStream, 256), E_NOTIMPL);
+    // Without any stub the file is read as it is.
+    const Bytes plain(stubbed.begin() + static_cast<long>(block), stubbed.end());
+    EXPECT_EQ(Request(WriteSample(root_, "plain.WV", plain), Via::NamedStream, 64,
+                      [](HBITMAP b) { ExpectCover(b, 64, "plain"); }),
+              S_OK);
+}
+
+TEST_F(AudioHandlerTest, OptimFrogWithoutTagFails) {
+    Bytes ofr = ReadSample("cover-apetag.ofr");
+    const size_t tag = Find(ofr, "Title");
+    ASSERT_NE(tag, std::string::npos);
+    ofr.resize(tag - 8);  // the audio part only
+    EXPECT_EQ(Request(WriteSample(root_, "untagged.ofs", ofr), Via::NamedStream, 256), E_NOTIMPL);
+}
+
+TEST_F(AudioHandlerTest, RefusedApeTagsAreLogged) {
+    root_.CaptureDebugOutput();
+    SetEngineValue(L"Debug", 1);
+    const Bytes ofr = ReadSample("cover-apetag.ofr");
+    const size_t footer = ofr.size() - 32;
+    struct Case {
+        const char* name;
+        size_t offset;  // within the footer
+        uint32_t value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"version 2001", 8, 2001, "Unsupported tag version. (>=2000)"},
+        {"65,537 items", 16, 65537, "Too many tag fields (65537)"},
+        {"header flag in the footer", 20, 1u << 29, "APE Tag is a header"},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = ofr;
+        const Bytes value = Le32(c.value);
+        std::copy(value.begin(), value.end(), bytes.begin() + static_cast<long>(footer + c.offset));
+        EXPECT_EQ(Request(WriteSample(root_, "refused.ofr", bytes), Via::NamedStream, 256), E_NOTIMPL) << c.name;
+        const std::string log = root_.DebugOutput();
+        EXPECT_NE(log.find(std::string("Peekora: ") + c.line), std::string::npos) << c.name << "\n" << log;
+    }
+    EXPECT_NE(root_.DebugOutput().find("Peekora: Processing failed"), std::string::npos);
+}
+
+TEST_F(AudioHandlerTest, TheFirstPictureInStreamOrderWins) {
+    const std::string red = root_.File("red.jpg");
+    const std::string blue = root_.File("blue.png");
+    const std::string mp3 = root_.File("two-covers.mp3");
+    const std::string ff = "ffmpeg -nostdin -loglevel error -y ";
+    ASSERT_EQ(std::system((ff + "-f lavfi -i color=red:s=64x64 -frames:v 1 '" + red + "'").c_str()), 0);
+    ASSERT_EQ(std::system((ff + "-f lavfi -i color=blue:s=64x64 -frames:v 1 '" + blue + "'").c_str()), 0);
+    ASSERT_EQ(std::system((ff + "-f lavfi -i sine=duration=1 -i '" + red + "' -i '" + blue +
+                           "' -map 0 -map 1 -map 2 -c:a libmp3lame -c:v copy -id3v2_version 3 '" + mp3 + "'")
+                              .c_str()),
+              0);
+    EXPECT_EQ(Request(mp3, Via::NamedStream, 64,
+                      [](HBITMAP b) {
+                          const peekora_test::BitmapFacts facts = peekora_test::DescribeBitmap(b);
+                          ASSERT_EQ(facts.width, 64);
+                          ExpectNear(PixelAt(facts, 32, 32), {255, 0, 0}, "first cover");
+                      }),
+              S_OK);
+}
+
+// A FLAC picture block around `data`, with lengths that may lie.
+Bytes PictureBlock(const Bytes& data, uint32_t mimeLength, uint32_t descriptionLength, uint32_t dataLength) {
+    auto be = [](uint32_t v) {
+        return Bytes{static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                     static_cast<uint8_t>(v)};
+    };
+    const std::string mime = "image/jpeg";
+    return Cat({be(3), be(mimeLength), Text(mime), be(descriptionLength), Bytes(16, 0), be(dataLength), data});
+}
+
+std::string Base64(const Bytes& bytes) {
+    std::string text(AV_BASE64_SIZE(bytes.size()), '\0');
+    av_base64_encode(text.data(), static_cast<int>(text.size()), bytes.data(), static_cast<int>(bytes.size()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
+    // Matroska keeps a stream tag as it is, so the picture block stays in the audio stream's
+    // metadata, where only the comment route of the media input finds it.
+    const std::string cover = root_.File("cover.jpg");
+    ASSERT_EQ(
+        std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"color=red:s=32x32[a];color=lime:s=32x32[b];"
+                     "color=blue:s=32x32[c];color=white:s=32x32[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack\" "
+                     "-frames:v 1 '" +
+                     cover + "'")
+                        .c_str()),
+        0);
+    const Bytes jpeg = peekora_test::ReadFileBytes(cover);
+    const auto size = static_cast<uint32_t>(jpeg.size());
+    const Bytes good = PictureBlock(jpeg, 10, 0, size);
+    struct Case {
+        const char* name;
+        Bytes block;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"good block", good, S_OK},
+        {"data length beyond the block", PictureBlock(jpeg, 10, 0, size + 1), E_NOTIMPL},
+        {"data length near 4 GiB", PictureBlock(jpeg, 10, 0, 0xFFFFFFF0u), E_NOTIMPL},
+        {"mime length beyond the block", PictureBlock(jpeg, 0xFFFFFFFFu, 0, size), E_NOTIMPL},
+        {"mime length zero", PictureBlock(jpeg, 0, 0, size), E_NOTIMPL},
+        {"description length beyond the block", PictureBlock(jpeg, 10, 0x80000000u, size), E_NOTIMPL},
+        {"data length zero", PictureBlock({}, 10, 0, 0), E_NOTIMPL},
+        {"bytes that are no picture", PictureBlock(Bytes(300, 0x42), 10, 0, 300), E_NOTIMPL},
+        {"block cut short", Bytes(good.begin(), good.begin() + 20), E_NOTIMPL},
+        {"block cut in its picture", Bytes(good.begin(), good.end() - 100), E_NOTIMPL},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = root_.File("comment-" + std::to_string(index++) + ".mka");
+        const std::string command =
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=duration=1 -c:a flac -metadata:s:a:0 "
+            "METADATA_BLOCK_PICTURE=" +
+            Base64(c.block) + " '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.name;
+        EXPECT_EQ(Request(path, Via::NamedStream, 64, [&](HBITMAP b) { ExpectCover(b, 64, c.name); }), c.expected)
+            << c.name;
+    }
+}
+
+TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
+    const Bytes mp3 = ReadSample("cover-id3v23.mp3");
+    const Bytes flac = ReadSample("cover-block.flac");
+    const Bytes ofr = ReadSample("cover-apetag.ofr");
+    const Bytes plainMp3 = ReadSample("no-cover.mp3");
+
+    Bytes id3Beyond = mp3;
+    id3Beyond[6] = 0x7F;  // the tag now claims about 256 MB
+    id3Beyond[7] = 0x7F;
+
+    // An ID3v2.3 tag with an APIC frame whose "JPEG" is noise, in front of plain MPEG audio.
+    const Bytes noise(2000, 0xA5);
+    const Bytes apicBody = Cat({Bytes{0}, Text("image/jpeg"), Bytes{0}, Bytes{3}, Bytes{0}, noise});
+    auto be32 = [](size_t v) {
+        return Bytes{static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                     static_cast<uint8_t>(v)};
+    };
+    const Bytes frame = Cat({Text("APIC"), be32(apicBody.size()), Bytes{0, 0}, apicBody});
+    const size_t tagSize = frame.size();
+    const Bytes noisyCover =
+        Cat({Text("ID3"), Bytes{3, 0, 0},
+             Bytes{static_cast<uint8_t>((tagSize >> 21) & 0x7F), static_cast<uint8_t>((tagSize >> 14) & 0x7F),
+                   static_cast<uint8_t>((tagSize >> 7) & 0x7F), static_cast<uint8_t>(tagSize & 0x7F)},
+             frame, plainMp3});
+
+    // The tag picture of the OptimFROG sample with its bytes replaced by noise.
+    Bytes ofrNoise = ofr;
+    const size_t jpegAt = Find(ofrNoise, "cover.jpg") + 10;
+    std::fill(ofrNoise.begin() + static_cast<long>(jpegAt), ofrNoise.end() - 32, 0x5A);
+
+    // The tag's picture item claims more bytes than the tag holds.
+    Bytes ofrLying = ofr;
+    const size_t itemAt = Find(ofrLying, "Cover Art (Front)") - 8;
+    ofrLying[itemAt] = 0xF0;
+    ofrLying[itemAt + 1] = 0xFF;
+    ofrLying[itemAt + 2] = 0xFF;
+    ofrLying[itemAt + 3] = 0x7F;
+
+    // The FLAC picture block's data length raised past the file.
+    Bytes flacLying = flac;
+    const size_t mimeAt = Find(flacLying, "image/png");
+    ASSERT_NE(mimeAt, std::string::npos);
+    const size_t lengthAt = mimeAt + 9 + 4 + 16;  // MIME type, empty description length, four facts
+    flacLying[lengthAt] = 0x7F;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"empty", {}, "mp3"},
+        {"id3 tag cut in its picture", Bytes(mp3.begin(), mp3.begin() + 600), "mp3"},
+        {"id3 tag size beyond the file", id3Beyond, "mp3"},
+        {"apic cover that is no picture", noisyCover, "mp3"},
+        {"flac header only", Bytes(flac.begin(), flac.begin() + 20), "flac"},
+        {"flac picture length beyond the file", flacLying, "flac"},
+        {"ogg page head only", Text("OggS\0\x02"), "ogg"},
+        {"tag picture that is no picture", ofrNoise, "ofr"},
+        {"tag item with an absurd size", ofrLying, "ofr"},
+        {"tag footer only", Bytes(ofr.end() - 32, ofr.end()), "ofr"},
+        {"stub without any block", Cat({Text("MZ"), Bytes(70000, 0x77)}), "wv"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteSample(root_, std::string("damaged.") + c.extension, c.bytes);
+        for (Via via : {Via::NamedStream, Via::NamelessStream}) {
+            EXPECT_EQ(Request(path, via, 256), E_NOTIMPL) << c.name << " by " << peekora_test::ViaName(via);
+        }
+    }
+}
+
+}  // namespace
+
+#endif  // HARKTHUMB_LIBRARY
