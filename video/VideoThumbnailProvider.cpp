@@ -14,11 +14,20 @@ extern "C" {
 #include <cwctype>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace {
 
 // MaxRetryCount grows fourfold for the tries from the start of the file; a huge configured
 // value must stay huge rather than wrap round to a count that disables the gate.
+// FFmpeg's demuxers of single still pictures (png_pipe, jpeg_pipe, image2, ...). Their one
+// picture is no video, whatever the file's name says; the image handler is for them.
+bool IsStillPictureFormat(const AVFormatContext* context) {
+    if (!context || !context->iformat || !context->iformat->name) return false;
+    const std::string_view name = context->iformat->name;
+    return name == "image2" || name == "image2pipe" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
+
 int32_t TimesFour(int32_t count) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -98,7 +107,12 @@ int32_t VideoThumbnailProvider::OpenInput(bool coverArt, std::unique_ptr<MediaIn
     int32_t result = ResetInput(*source);
     if (result < 0) return result;
     input = std::make_unique<MediaInput>(&source->formatContext, location, kMediaVideo);
-    return input->Open(coverArt, frameMode);
+    result = input->Open(coverArt, frameMode);
+    if (result >= 0 && IsStillPictureFormat(source->formatContext)) {
+        LogMessage(L"A still picture (%s) is not a video.", source->formatContext->iformat->name);
+        return AVERROR_INVALIDDATA;
+    }
+    return result;
 }
 
 int32_t VideoThumbnailProvider::ProcessWithFfmpeg(HBITMAP* bitmap, bool coverArt, bool* coverUnusable) {

@@ -1,0 +1,61 @@
+// The handler object itself, for what COM does not show: the settings a request leaves behind.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "ReelThumbFixtures.h"
+#include "VideoSettings.h"
+#include "VideoThumbnailProvider.h"
+#include "peekora_test/TestSupport.h"
+
+namespace {
+
+using namespace peekora_test;
+using namespace reelthumb_test;
+
+struct KeptCase {
+    const char* name;
+    const char* fixture;
+    DWORD maxRetryCount;
+    DWORD positionSeek;  // percent
+    bool gateOff;
+    int32_t retryCountAfter;
+};
+
+class KeptSettings : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptSettings, StayOnTheObjectAfterTheRequest) {
+    const KeptCase& c = GetParam();
+    TempRoot root;
+    SetSetting(L"MaxRetryCount", c.maxRetryCount);
+    SetSetting(L"PositionSeek", c.positionSeek);
+    ThumbnailProvider* provider = VideoThumbnailProvider::Create();
+    ASSERT_NE(provider, nullptr);
+    const std::string path = Fixture(c.fixture);
+    IStream* stream = NamedStream::FromFile(peekora::FromUtf8(path), ReadFileBytes(path));
+    ASSERT_EQ(static_cast<IInitializeWithStream*>(provider)->Initialize(stream, STGM_READ), S_OK);
+    stream->Release();
+
+    HBITMAP bitmap = nullptr;
+    WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
+    EXPECT_EQ(provider->GetThumbnail(128, &bitmap, &alpha), S_OK);
+    DeleteObject(bitmap);
+    EXPECT_EQ(provider->settings.Luminance, !c.gateOff);
+    EXPECT_EQ(provider->settings.Entropy, !c.gateOff);
+    EXPECT_EQ(provider->settings.MaxRetryCount, c.retryCountAfter);
+    provider->Release();
+}
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(Tries, KeptSettings,
+                         ::testing::Values(KeptCase{"FirstTry", kClip, 50, 33, false, 50},
+                                           // Black everywhere, budget longer than the clip: try 3 takes a picture.
+                                           KeptCase{"ThirdTry", kBlack, 1000, 33, true, 1000},
+                                           // Near the end behind the only key frame try 3 sees no picture: try 4.
+                                           KeptCase{"FourthTry", kOneKeyFrameBlackTs, 1000, 99, true, 4000},
+                                           KeptCase{"FourthTrySaturates", kOneKeyFrameBlackTs, 0x7FFFFFFF, 99, true,
+                                                    kMax}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
