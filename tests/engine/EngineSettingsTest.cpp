@@ -1,0 +1,109 @@
+// Engine settings: defaults, conversions, values that count as absent, and the registry view
+// each library reads (directly, and through a handler object's LoadSettings).
+#include "HandlerFixture.h"
+#include "engine/EngineSettings.h"
+
+using peekora_test::Via;
+
+class EngineSettingsTest : public HandlerFixture {};
+
+TEST_F(EngineSettingsTest, AMissingKeyGivesEveryDefaultAndNoLog) {
+    EngineSettings settings;
+    settings.Luminance = false;
+    settings.MaxRetryCount = 3;
+    EXPECT_FALSE(ReadEngineSettings(KEY_WOW64_64KEY, &settings));
+    EXPECT_TRUE(settings.Luminance && settings.Entropy && settings.CoverArt);
+    EXPECT_FALSE(settings.ForceUpdateL2Cache);
+    EXPECT_EQ(50, settings.MaxRetryCount);
+    EXPECT_DOUBLE_EQ(0.4, settings.LuminanceLowerLimit);
+    EXPECT_DOUBLE_EQ(0.8, settings.LuminanceUpperLimit);
+    EXPECT_DOUBLE_EQ(0.2, settings.EntropyLowerLimit);
+    EXPECT_DOUBLE_EQ(0.33, settings.PositionSeek);
+    EXPECT_EQ(2, settings.ScalingMethod);
+}
+
+TEST_F(EngineSettingsTest, ValuesAreConvertedAsStored) {
+    SetEngineDword(L"Luminance", 0, KEY_WOW64_64KEY);
+    SetEngineDword(L"Entropy", 7, KEY_WOW64_64KEY);
+    SetEngineDword(L"CoverArt", 0, KEY_WOW64_64KEY);
+    SetEngineDword(L"ForceUpdateL2Cache", 2, KEY_WOW64_64KEY);
+    SetEngineDword(L"MaxRetryCount", 0xFFFFFFFF, KEY_WOW64_64KEY);
+    SetEngineDword(L"LuminanceLowerLimit", 40, KEY_WOW64_64KEY);
+    SetEngineDword(L"LuminanceUpperLimit", 0, KEY_WOW64_64KEY);
+    SetEngineDword(L"EntropyLowerLimit", 0xFFFFFFFF, KEY_WOW64_64KEY);
+    SetEngineDword(L"PositionSeek", 150, KEY_WOW64_64KEY);
+    SetEngineDword(L"ScalingMethod", 16, KEY_WOW64_64KEY);
+    SetEngineDword(L"Debug", 1, KEY_WOW64_64KEY);
+    EngineSettings settings;
+    EXPECT_TRUE(ReadEngineSettings(KEY_WOW64_64KEY, &settings));
+    EXPECT_FALSE(settings.Luminance);
+    EXPECT_TRUE(settings.Entropy);
+    EXPECT_FALSE(settings.CoverArt);
+    EXPECT_TRUE(settings.ForceUpdateL2Cache);
+    EXPECT_EQ(-1, settings.MaxRetryCount);
+    EXPECT_DOUBLE_EQ(0.4, settings.LuminanceLowerLimit);
+    EXPECT_DOUBLE_EQ(0.0, settings.LuminanceUpperLimit);
+    EXPECT_DOUBLE_EQ(4294967295.0 / 100.0, settings.EntropyLowerLimit);
+    EXPECT_DOUBLE_EQ(1.5, settings.PositionSeek);
+    EXPECT_EQ(16, settings.ScalingMethod);
+    // The other view has none of it.
+    EXPECT_FALSE(ReadEngineSettings(KEY_WOW64_32KEY, &settings));
+    EXPECT_EQ(50, settings.MaxRetryCount);
+}
+
+TEST_F(EngineSettingsTest, ScalingMethodMustBeOneAlgorithmFlag) {
+    struct Case {
+        DWORD stored;
+        int32_t read;
+    };
+    for (const Case& c : {Case{1, 1}, Case{4, 4}, Case{1024, 1024}, Case{0, 2}, Case{3, 2}, Case{8, 2}, Case{2048, 2},
+                          Case{0x80000000u, 2}, Case{0xFFFFFFFFu, 2}}) {
+        SetEngineDword(L"ScalingMethod", c.stored, KEY_WOW64_64KEY);
+        EngineSettings settings;
+        ReadEngineSettings(KEY_WOW64_64KEY, &settings);
+        EXPECT_EQ(c.read, settings.ScalingMethod) << c.stored;
+    }
+}
+
+TEST_F(EngineSettingsTest, ValuesOfTheWrongSizeCountAsAbsent) {
+    const uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        DWORD size;
+        DWORD type;
+    };
+    for (const Case& c : {Case{"empty", 0, REG_BINARY}, Case{"one byte", 1, REG_BINARY},
+                          Case{"three bytes", 3, REG_BINARY}, Case{"eight bytes", 8, REG_QWORD}}) {
+        SetEngineValue(L"MaxRetryCount", bytes, c.size, KEY_WOW64_64KEY, c.type);
+        SetEngineValue(L"Luminance", bytes, c.size, KEY_WOW64_64KEY, c.type);
+        SetEngineValue(L"Debug", "\1\1\1\1\1\1\1\1", c.size, KEY_WOW64_64KEY, c.type);
+        EngineSettings settings;
+        EXPECT_FALSE(ReadEngineSettings(KEY_WOW64_64KEY, &settings)) << c.name;
+        EXPECT_EQ(50, settings.MaxRetryCount) << c.name;
+        EXPECT_TRUE(settings.Luminance) << c.name;
+    }
+    // Four bytes of another type are taken as a number.
+    SetEngineValue(L"MaxRetryCount", "\7\0\0\0", 4, KEY_WOW64_64KEY, REG_BINARY);
+    EngineSettings settings;
+    ReadEngineSettings(KEY_WOW64_64KEY, &settings);
+    EXPECT_EQ(7, settings.MaxRetryCount);
+}
+
+TEST_F(EngineSettingsTest, AHandlerObjectLoadsItsLibrarysViewWhenInitialised) {
+    // The test handler is a 32-bit-view library: the native view's values are not its own.
+    SetEngineDword(L"MaxRetryCount", 9, KEY_WOW64_64KEY);
+    SetEngineDword(L"MaxRetryCount", 0xFFFFFFFF);
+    SetEngineDword(L"Luminance", 0);
+    SetEngineDword(L"LuminanceLowerLimit", 40);
+    SetEngineDword(L"PositionSeek", 150);
+    SetEngineDword(L"ScalingMethod", 3);
+    const std::wstring path = MakeFile("clip.bin", {1});
+    for (Via via : {Via::NamedStream, Via::Item, Via::Path}) {
+        ASSERT_EQ(S_OK, Request(via, path, 20 + static_cast<int>(via))) << peekora_test::ViaName(via);
+    }
+    const auto calls = HookCalls();
+    ASSERT_EQ(3u, calls.size());
+    for (const std::string& call : calls) {
+        EXPECT_NE(std::string::npos, call.find("|L=0 E=1 C=1 F=0 R=-1 LL=0.40 LU=0.80 EL=0.20 P=1.50 S=2")) << call;
+    }
+}

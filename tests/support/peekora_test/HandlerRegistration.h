@@ -1,0 +1,55 @@
+// Registering a handler library in the current $PEEKORA_ROOT: by loading it and calling its own
+// export, or through the peekora-regsvr tool as an installer would.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/wintypes.h"
+
+namespace peekora_test {
+
+// Loads the library, calls DllRegisterServer (or DllUnregisterServer) and unloads it again.
+// E_FAIL when the library or the export cannot be found.
+inline HRESULT CallServerExport(const std::string& libraryPath, const char* exportName) {
+    void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return E_FAIL;
+    auto function = reinterpret_cast<HRESULT (*)()>(dlsym(library, exportName));
+    const HRESULT hr = function != nullptr ? function() : E_FAIL;
+    dlclose(library);
+    return hr;
+}
+inline HRESULT RegisterHandlerLibrary(const std::string& libraryPath) {
+    return CallServerExport(libraryPath, "DllRegisterServer");
+}
+inline HRESULT UnregisterHandlerLibrary(const std::string& libraryPath) {
+    return CallServerExport(libraryPath, "DllUnregisterServer");
+}
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+// Runs `peekora-regsvr <arguments>` (the tool's path is known to the build) and collects its output.
+inline CommandResult RunRegsvr(const std::string& arguments) {
+    CommandResult result;
+#ifdef PEEKORA_REGSVR_PATH
+    const std::string command = std::string("'") + PEEKORA_REGSVR_PATH + "' " + arguments + " 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 256> chunk;
+        while (fgets(chunk.data(), chunk.size(), pipe) != nullptr) result.output += chunk.data();
+        const int status = pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+#else
+    (void)arguments;
+    result.output = "peekora-regsvr is not part of this build";
+#endif
+    return result;
+}
+
+}  // namespace peekora_test

@@ -1,0 +1,8 @@
+// Everything the test support offers, in one include.
+#pragma once
+
+#include "peekora_test/HandlerRegistration.h"
+#include "peekora_test/MediaFixtures.h"
+#include "peekora_test/NamedStream.h"
+#include "peekora_test/TempRoot.h"
+#include "peekora_test/ThumbnailRequest.h"
