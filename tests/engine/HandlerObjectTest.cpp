@@ -288,3 +288,24 @@ TEST_F(HandlerObjectTest, GetDateStampGivesTheLastWriteTimeOrFails) {
     ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(peekora::FileTimeToInt64(data.ftLastWriteTime), peekora::FileTimeToInt64(stamp));
 }
+
+TEST_F(HandlerObjectTest, ARealVideoIsDecodedScaledAndThenServedFromTheCache) {
+    setenv("PEEKORA_TEST_HOOK", "video", 1);
+    SetEngineDword(L"Luminance", 0);
+    SetEngineDword(L"Entropy", 0);
+    const std::string made = peekora_test::MakeMediaFixture(
+        root.Folder("drive_c/media"), "clip.mkv", "-f lavfi -i testsrc2=size=320x240:rate=10:duration=1 -c:v mpeg4");
+    ASSERT_FALSE(made.empty());
+    const std::wstring path = L"C:\\media\\clip.mkv";
+    for (Via via : {Via::NamedStream, Via::Item, Via::NamedStream}) {
+        LONG width = 0, height = 0;
+        ASSERT_EQ(S_OK, Request(via, path, 1024, &width, &height)) << peekora_test::ViaName(via);
+        EXPECT_EQ(256, width);
+        EXPECT_EQ(192, height);
+    }
+    // The item has the same name, size and times as the stream: both later requests are hits.
+    EXPECT_EQ(1u, HookCalls().size());
+    LONG width = 0;
+    EXPECT_EQ(S_OK, Request(Via::Path, path, 160, &width));
+    EXPECT_EQ(160, width);
+}

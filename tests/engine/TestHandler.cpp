@@ -2,7 +2,8 @@
 // $PEEKORA_TEST_HOOK and records every call as one line in the file named by $PEEKORA_TEST_HOOK_LOG:
 //   "<location>|<edge>|<first byte of the source or -1>|<settings>"
 // Modes: "solid" (default: a bitmap of edge x edge/2 in one colour, BGRA 0x80402010 turned opaque),
-// "fail" (E_NOTIMPL), "throw" (a C++ exception escapes the hook).
+// "fail" (E_NOTIMPL), "throw" (a C++ exception escapes the hook), "video" (the engine's own
+// media input opens the source as a video and reads one thumbnail).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "TestHandlerIds.h"
 #include "engine/ComServer.h"
+#include "engine/MediaInput.h"
 #include "engine/ThumbnailProvider.h"
 
 namespace {
@@ -45,6 +47,7 @@ public:
         const std::string hook = mode != nullptr ? mode : "solid";
         if (hook == "fail" || !source) return E_NOTIMPL;
         if (hook == "throw") throw std::runtime_error("hook failure");
+        if (hook == "video") return ReadVideoThumbnail(bitmap);
 
         const LONG width = static_cast<LONG>(edge);
         const LONG height = static_cast<LONG>(edge / 2 > 0 ? edge / 2 : 1);
@@ -64,6 +67,19 @@ public:
     }
 
 private:
+    HRESULT ReadVideoThumbnail(HBITMAP* bitmap) {
+        if (ResetInput(*source) < 0) return E_NOTIMPL;
+        MediaInput input(&source->formatContext, location, kMediaVideo);
+        if (input.Open(false, frameMode) < 0) return E_NOTIMPL;
+        bool faulted = false;
+        if (input.ReadThumbnail(*this, edge, bitmap, &faulted, false) < 0 || *bitmap == nullptr) {
+            if (*bitmap != nullptr) DeleteObject(*bitmap);
+            *bitmap = nullptr;
+            return E_NOTIMPL;
+        }
+        return S_OK;
+    }
+
     void Record(int firstByte) {
         const char* path = std::getenv("PEEKORA_TEST_HOOK_LOG");
         if (path == nullptr) return;
