@@ -45,7 +45,8 @@ protected:
 
     Bytes Solid(const std::string& name, int width, int height, const std::string& extra = "") {
         const std::filesystem::path path = Fixture(name);
-        const std::string source = "color=c=0x3366CC:s=" + std::to_string(width) + "x" + std::to_string(height);
+        const std::string source =
+            "color=c=0x3366CC:d=0.1:s=" + std::to_string(width) + "x" + std::to_string(height) + ",format=rgb24";
         EXPECT_TRUE(RunFfmpeg("-f lavfi -i " + source + " -frames:v 1 " + extra, path)) << name;
         return ReadFileBytes(path);
     }
@@ -68,8 +69,10 @@ TEST_F(PictThumbTest, DecodesEverySniffedFormatFromANamelessStream) {
         int tolerance;
     };
     const Case cases[] = {
-        {"solid.jpg", "-q:v 2", 12}, {"solid.png", "", 0}, {"solid.bmp", "", 0}, {"solid.gif", "", 8},
-        {"solid.tif", "", 0},        {"solid.pcx", "", 0}, {"solid.tga", "", 0},
+        {"solid.jpg", "-q:v 2", 12}, {"solid.png", "", 0},
+        {"solid.bmp", "", 0},        {"solid.gif", "-vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse'", 2},
+        {"solid.tif", "", 0},        {"solid.pcx", "", 0},
+        {"solid.tga", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
