@@ -1,0 +1,108 @@
+// The peekora-reg command-line tool against the runtime's registry.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "TempRoot.h"
+#include "platform/registry.h"
+
+namespace {
+
+using peekora::test::RootTest;
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs peekora-reg with `arguments` (already quoted for the shell), capturing standard output.
+ToolRun RunTool(const std::string& arguments) {
+    ToolRun run;
+    FILE* pipe = popen((std::string(PEEKORA_REG_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class PeekoraRegTest : public RootTest {};
+
+TEST_F(PeekoraRegTest, AddedValuesAreReadByTheRuntime) {
+    ASSERT_EQ(RunTool("add 'HKLM\\Software\\Orvane\\Peekora' /v SeekPosition /t REG_DWORD /d 0x28").status, 0);
+    ASSERT_EQ(RunTool("add 'HKLM\\Software\\Orvane\\Peekora' /v Label /d 'caf\xc3\xa9' /reg:32").status, 0);
+    ASSERT_EQ(RunTool("add 'HKCR\\.mkv' /ve /d Peekora.Video /f").status, 0);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExW(key, L"SeekPosition", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(value, 40u);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Orvane\\Peekora", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    wchar_t text[16] = {};
+    size = sizeof text;
+    EXPECT_EQ(RegQueryValueExW(key, L"Label", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, L"caf\u00e9");
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L".mkv", 0, KEY_READ, &key), ERROR_SUCCESS);
+    size = sizeof text;
+    EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, L"Peekora.Video");
+    RegCloseKey(key);
+}
+
+TEST_F(PeekoraRegTest, QueryPrintsWhatTheRuntimeWrote) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Tool\\Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    const BYTE bytes[] = {0x00, 0xAB, 0x10};
+    ASSERT_EQ(RegSetValueExW(key, L"Blob", 0, REG_BINARY, bytes, sizeof bytes), ERROR_SUCCESS);
+    const DWORD number = 255;
+    ASSERT_EQ(RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    const ToolRun run = RunTool("query 'HKCU\\Software\\Tool' /s");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("HKEY_CURRENT_USER\\Software\\Tool\\Sub\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("    Blob    REG_BINARY    00AB10\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("    Count    REG_DWORD    0xff\n"), std::string::npos) << run.output;
+
+    const ToolRun one = RunTool("query 'HKCU\\Software\\Tool\\Sub' /v Count");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.output.find("Blob"), std::string::npos);
+}
+
+TEST_F(PeekoraRegTest, DeleteAndFailures) {
+    ASSERT_EQ(RunTool("add 'HKLM\\Software\\Gone\\Deep' /v V /t REG_QWORD /d 5").status, 0);
+    EXPECT_EQ(RunTool("delete 'HKLM\\Software\\Gone\\Deep' /v V /f").status, 0);
+    EXPECT_EQ(RunTool("delete 'HKLM\\Software\\Gone\\Deep' /v V /f").status, 1);
+    EXPECT_EQ(RunTool("delete 'HKLM\\Software\\Gone' /f").status, 0);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Gone", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+    const char* failing[] = {
+        "query 'HKLM\\Software\\Gone'",
+        "query 'HKXX\\Software'",
+        "add 'HKLM\\Software\\X' /v N /t REG_DWORD /d -1",
+        "add 'HKLM\\Software\\X' /v N /t REG_BINARY /d 0G",
+        "add 'HKLM\\Software\\X' /v N /t REG_WHAT /d 1",
+        "add 'HKLM\\Software\\X' /v",
+        "frobnicate 'HKLM\\Software'",
+        "delete HKLM",
+    };
+    for (const char* arguments : failing) EXPECT_EQ(RunTool(arguments).status, 1) << arguments;
+}
+
+}  // namespace

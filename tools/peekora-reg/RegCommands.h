@@ -1,0 +1,12 @@
+// The three operations of peekora-reg. Each prints its output and returns the process exit code.
+#pragma once
+
+#include "CommandLine.h"
+
+namespace peekora::reg {
+
+int RunQuery(const CommandLine& line);
+int RunAdd(const CommandLine& line);
+int RunDelete(const CommandLine& line);
+
+}  // namespace peekora::reg
