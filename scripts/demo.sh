@@ -26,11 +26,13 @@ for arg in "$@"; do
   fi
 done
 
-"$root_dir/scripts/setup.sh"
-BUILD_DIR="$build" "$root_dir/scripts/build.sh"
-
 missing=()
 note_missing() { missing+=("$1"); echo "demo: $1" >&2; }
+
+"$root_dir/scripts/setup.sh"
+# A part of the tree that does not build yet must not stop the demo of the parts that do.
+BUILD_DIR="$build" "$root_dir/scripts/build.sh" ||
+  note_missing "the build did not finish: the demo uses the programs and libraries that were built"
 
 # --- registration ------------------------------------------------------------------------------
 declare -A family_clsid=(
@@ -63,9 +65,12 @@ for family in video audio image; do
 done
 
 # --- associations: the ShellEx handler keys the shell looks up, for both system generations ---
+associated=0
 if [ ! -x "$bin/peekora-reg" ]; then
-  ((${#registered[@]})) && note_missing "peekora-reg is not built yet: extensions not associated"
+  ((${#registered[@]} == 0)) ||
+    note_missing "peekora-reg is not built yet: extensions not associated, handlers named by family instead"
 else
+  associated=1
   for family in "${registered[@]}"; do
     for ext in ${family_extensions[$family]}; do
       for key in "{E357FCCD-A995-4576-B01F-234630154E96}" "{BB2E617C-0920-11D1-9A0B-00C04FC2D6C1}"; do
@@ -111,9 +116,28 @@ fi
 # --- thumbnails -------------------------------------------------------------------------------
 table="$out/results.tsv"
 : >"$table"
+family_of() {
+  local ext=${1##*.}
+  ext=${ext,,}
+  for family in video audio image; do
+    [[ " ${family_extensions[$family]} " == *" $ext "* ]] && { echo "$family"; return; }
+  done
+  echo video
+}
 if [ -x "$bin/peekora-shell" ]; then
   status=0
-  "$bin/peekora-shell" thumbnail -s 256 --out-dir "$out/thumbnails" "${files[@]}" >"$table" || status=$?
+  if ((associated)); then
+    # One batch, each file's handler found through its extension as the shell finds it.
+    "$bin/peekora-shell" thumbnail -s 256 --out-dir "$out/thumbnails" "${files[@]}" >"$table" || status=$?
+  else
+    for family in video audio image; do
+      batch=()
+      for f in "${files[@]}"; do [ "$(family_of "$f")" = "$family" ] && batch+=("$f"); done
+      ((${#batch[@]})) || continue
+      "$bin/peekora-shell" thumbnail -s 256 --handler "$family" --out-dir "$out/thumbnails/$family" "${batch[@]}" \
+        >>"$table" || status=$?
+    done
+  fi
   [ "$status" -le 2 ] || note_missing "peekora-shell ended with status $status"
 else
   note_missing "peekora-shell is not built yet: no thumbnails requested"
