@@ -168,6 +168,18 @@ TEST_F(HandlerObjectTest, ARequestReleasesTheSourceSoTheObjectCannotBeUsedAgain)
     EXPECT_EQ(S_OK, init->Initialize(item.Get(), 0));
 }
 
+TEST_F(HandlerObjectTest, GetThumbnailAfterOnlyALoadHasNoSourceAndFails) {
+    const std::wstring path = MakeFile("clip.bin", {1});
+    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 64));  // a cache row for this very name
+    ComPtr<IUnknown> object = CreateHandler();
+    ASSERT_EQ(S_OK, As<IPersistFile>(object, IID_IPersistFile)->Load(path.c_str(), 0));
+    HBITMAP bitmap = nullptr;
+    WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
+    EXPECT_EQ(E_NOTIMPL, As<IThumbnailProvider>(object, IID_IThumbnailProvider)->GetThumbnail(64, &bitmap, &alpha));
+    EXPECT_EQ(nullptr, bitmap);
+    EXPECT_EQ(2u, HookCalls().size());
+}
+
 TEST_F(HandlerObjectTest, AnItemThatIsNoFileFailsWithThePlatformCode) {
     ComPtr<IShellItem> item;
     const HRESULT hr = SHCreateItemFromParsingName(L"C:\\media\\missing.bin", nullptr, IID_IShellItem,
