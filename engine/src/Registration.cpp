@@ -20,8 +20,6 @@ namespace {
 constexpr size_t kKeyNameChars = 260;
 // Linux paths may be longer than the platform's 260 characters.
 constexpr DWORD kModulePathChars = 4096;
-// Larger values are no handler entry and are not read.
-constexpr DWORD kMaxStringBytes = 64 * 1024;
 
 constexpr const wchar_t* kThumbnailProviderKey = L"{E357FCCD-A995-4576-B01F-234630154E96}";
 constexpr const wchar_t* kExtractImageKey = L"{BB2E617C-0920-11D1-9A0B-00C04FC2D6C1}";
@@ -128,22 +126,6 @@ std::wstring ValueText(ValueSource source, const std::wstring& libraryPath) {
 }
 
 }  // namespace
-
-std::optional<std::wstring> ReadRegistryString(HKEY key, const wchar_t* valueName) {
-    DWORD type = REG_NONE;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size > kMaxStringBytes) return std::nullopt;
-    std::wstring text(size / sizeof(WCHAR) + 1, L'\0');
-    DWORD read = static_cast<DWORD>(text.size() * sizeof(WCHAR));
-    if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &read) !=
-        ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    text.resize(std::min<size_t>(read / sizeof(WCHAR), text.size()));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return text;
-}
 
 HRESULT RegisterServer(HMODULE module) {
     std::wstring libraryPath;
