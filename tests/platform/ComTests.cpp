@@ -59,6 +59,10 @@ TEST(TaskMemory, AllocatesGrowsAndFrees) {
     EXPECT_EQ(p[15], 15);
     CoTaskMemFree(p);
     CoTaskMemFree(nullptr);
+    // Reallocating to zero frees; reallocating null allocates.
+    void* q = CoTaskMemRealloc(nullptr, 8);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(CoTaskMemRealloc(q, 0), nullptr);
 }
 
 TEST(Apartment, CountsPerThread) {

@@ -61,4 +61,18 @@ TEST_F(RegistryCorruptionTest, RepairedDatabaseIsUsedAgain) {
     RegCloseKey(key);
 }
 
+TEST(RegistryUnavailable, RootThatCannotHoldADatabaseIsReported) {
+    peekora::test::TempRoot root;
+    // The machine root is a plain file: no folder, so no database, can be made there.
+    const std::string file = root.Path() + "/not-a-folder";
+    std::ofstream(file) << "x";
+    setenv("PEEKORA_ROOT", file.c_str(), 1);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_CANTOPEN);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(HKEY_CURRENT_USER, L"V", nullptr, nullptr, nullptr, &size), ERROR_CANTOPEN);
+    EXPECT_EQ(ReadAll(file), "x");
+}
+
 }  // namespace

@@ -46,11 +46,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
     try {
         std::string path;
         if (HRESULT hr = ServerPath(clsid, &path); FAILED(hr)) return hr;
-        peekora::com::GetClassObjectFn entry = nullptr;
-        if (HRESULT hr = peekora::com::ServerLibraries::Instance().GetClassObjectEntry(path, &entry); FAILED(hr)) {
-            return hr;
-        }
-        return entry(clsid, riid, ppv);
+        return peekora::com::ServerLibraries::Instance().GetClassObject(path, clsid, riid, ppv);
     } catch (...) {
         return E_OUTOFMEMORY;
     }

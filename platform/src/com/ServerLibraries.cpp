@@ -13,27 +13,25 @@ ServerLibraries& ServerLibraries::Instance() {
     return *libraries;
 }
 
-HRESULT ServerLibraries::GetClassObjectEntry(const std::string& nativePath, GetClassObjectFn* entry) {
+HRESULT ServerLibraries::GetClassObject(const std::string& nativePath, REFCLSID clsid, REFIID riid, void** ppv) {
     std::lock_guard lock(mutex_);
-    if (auto it = libraries_.find(nativePath); it != libraries_.end()) {
-        *entry = it->second.getClassObject;
-        return S_OK;
+    auto it = libraries_.find(nativePath);
+    if (it == libraries_.end()) {
+        struct stat st {};
+        if (stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CO_E_DLLNOTFOUND;
+        void* handle = dlopen(nativePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return CO_E_ERRORINDLL;
+        Library library;
+        library.handle = handle;
+        library.getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+        library.canUnloadNow = reinterpret_cast<CanUnloadNowFn>(dlsym(handle, "DllCanUnloadNow"));
+        if (!library.getClassObject) {
+            dlclose(handle);
+            return CO_E_ERRORINDLL;
+        }
+        it = libraries_.emplace(nativePath, library).first;
     }
-    struct stat st {};
-    if (stat(nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CO_E_DLLNOTFOUND;
-    void* handle = dlopen(nativePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return CO_E_ERRORINDLL;
-    Library library;
-    library.handle = handle;
-    library.getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
-    library.canUnloadNow = reinterpret_cast<CanUnloadNowFn>(dlsym(handle, "DllCanUnloadNow"));
-    if (!library.getClassObject) {
-        dlclose(handle);
-        return CO_E_ERRORINDLL;
-    }
-    libraries_.emplace(nativePath, library);
-    *entry = library.getClassObject;
-    return S_OK;
+    return it->second.getClassObject(clsid, riid, ppv);
 }
 
 void ServerLibraries::FreeUnused() {

@@ -17,10 +17,11 @@ class ServerLibraries {
 public:
     static ServerLibraries& Instance();
 
-    // The library's DllGetClassObject, loading the library on first use.
+    // Calls the library's DllGetClassObject, loading the library on first use. The call is made
+    // under the table's lock so that no concurrent CoFreeUnusedLibraries unloads the code meanwhile.
     // CO_E_DLLNOTFOUND when the file is missing, CO_E_ERRORINDLL when it cannot be loaded
     // or does not export DllGetClassObject.
-    HRESULT GetClassObjectEntry(const std::string& nativePath, GetClassObjectFn* entry);
+    HRESULT GetClassObject(const std::string& nativePath, REFCLSID clsid, REFIID riid, void** ppv);
     // Unloads every library whose DllCanUnloadNow answers S_OK.
     void FreeUnused();
     int Count();

@@ -9,7 +9,12 @@ void* CoTaskMemAlloc(SIZE_T cb) {
     return std::malloc(cb ? cb : 1);
 }
 
+// A zero size frees the block (and answers null), as the platform does; a null block is allocated.
 void* CoTaskMemRealloc(void* pv, SIZE_T cb) {
+    if (pv && cb == 0) {
+        std::free(pv);
+        return nullptr;
+    }
     return std::realloc(pv, cb ? cb : 1);
 }
 
