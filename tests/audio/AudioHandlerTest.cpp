@@ -110,6 +110,23 @@ protected:
     int bitmapsBefore_ = 0;
 };
 
+std::wstring DefaultValue(const wchar_t* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return L"<missing>";
+    wchar_t text[512] = {};
+    DWORD size = sizeof(text) - sizeof(wchar_t);
+    const LONG result = RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? std::wstring(text, size / sizeof(wchar_t)) : L"<no value>";
+}
+
+TEST_F(AudioHandlerTest, RegistersItsClassAndTheFlacExtension) {
+    EXPECT_EQ(DefaultValue(L"CLSID\\{401B1C1D-C7EB-4534-882B-06CFAD467783}"),
+              L"Orvane Peekora / Thumbnail Handler for Audio Files");
+    EXPECT_EQ(DefaultValue(L".flac\\ShellEx\\{E357FCCD-A995-4576-B01F-234630154E96}"),
+              L"{401B1C1D-C7EB-4534-882B-06CFAD467783}");
+}
+
 TEST_F(AudioHandlerTest, FindsEveryCoverOfTheSampleSetByEveryRoute) {
     const char* samples[] = {"cover-id3v23.mp3", "cover-block.flac", "cover-comment.opus",
                              "cover-covr.m4a",   "cover-stub.wv",    "cover-apetag.ofr"};
