@@ -1,6 +1,7 @@
 // Several processes writing the registry at once lose no write.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -65,6 +66,28 @@ TEST_F(RegistryConcurrencyTest, TwoWritingProcessesLoseNoWrite) {
         if (RegEnumKeyExW(key, subkeys, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     }
     EXPECT_EQ(subkeys, 2u * kCount / 10);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryConcurrencyTest, ForkedChildUsesItsOwnConnection) {
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Fork", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const DWORD value = 7;
+        const LONG rc = RegSetValueExW(key, L"FromChild", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+        _exit(rc == ERROR_SUCCESS ? 0 : 1);
+    }
+    EXPECT_EQ(WaitFor(child), 0);
+    // The parent's connection still works and sees the child's write.
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key, L"FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
     RegCloseKey(key);
 }
 

@@ -2,6 +2,7 @@
 #include "registry/RegistryStore.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include "base/Directories.h"
 #include "platform/fileapi.h"
@@ -99,6 +100,8 @@ RegistryStore& RegistryStore::Instance() {
 }
 
 LONG RegistryStore::EnsureOpen() {
+    // A connection must not be used across fork: a child opens its own.
+    if (db_ && openPid_ != getpid()) Abandon();
     std::string root = MachineRoot();
     if (db_ && root == openRoot_) return ERROR_SUCCESS;
     Close();
@@ -138,8 +141,16 @@ LONG RegistryStore::OpenDatabase(const std::string& root) {
     statements_ = std::move(statements);
     db_ = std::move(db);
     openRoot_ = root;
+    openPid_ = getpid();
     ++generation_;
     return ERROR_SUCCESS;
+}
+
+void RegistryStore::Abandon() {
+    // Closing would release locks and files that belong to the parent's connection.
+    for (auto& s : statements_) (void)s.release();
+    (void)db_.release();
+    openRoot_.clear();
 }
 
 void RegistryStore::Close() {

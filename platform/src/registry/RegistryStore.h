@@ -3,6 +3,8 @@
 // mutex; writes run in their own IMMEDIATE transaction so concurrent processes lose nothing.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -85,6 +87,8 @@ private:
     LONG EnsureOpen();
     LONG OpenDatabase(const std::string& root);
     void Close();
+    // In a forked child: forgets the parent's connection without touching it.
+    void Abandon();
     sqlite3_stmt* Get(Sql which) { return statements_[which].get(); }
     LONG Exec(Sql which);
     LONG Touch(int64_t key);
@@ -96,6 +100,7 @@ private:
     Connection db_;
     std::array<Statement, kSqlCount> statements_;
     std::string openRoot_;
+    pid_t openPid_ = 0;
     uint64_t generation_ = 0;
 };
 
