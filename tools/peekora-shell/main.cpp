@@ -142,8 +142,8 @@ std::string OutputName(const std::string& outDir, const std::string& input, std:
 
 void PrintLine(const std::string& file, const std::string& handler, const std::string& result, const std::string& size,
                double milliseconds, const std::string& png = "-") {
-    std::printf("%s\t%s\t%s\t%s\t%.1f\t%s\n", file.c_str(), handler.c_str(), result.c_str(), size.c_str(),
-                milliseconds, png.c_str());
+    std::printf("%s\t%s\t%s\t%s\t%.1f\t%s\n", file.c_str(), handler.c_str(), result.c_str(), size.c_str(), milliseconds,
+                png.c_str());
     std::fflush(stdout);
 }
 
