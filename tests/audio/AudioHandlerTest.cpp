@@ -7,14 +7,11 @@
 #include <functional>
 
 #include "ByteStreams.h"
+#include "PictureBlocks.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/TempRoot.h"
 #include "peekora_test/ThumbnailRequest.h"
 #include "platform/platform.h"
-
-extern "C" {
-#include <libavutil/base64.h>
-}
 
 #ifdef HARKTHUMB_LIBRARY
 
@@ -260,23 +257,6 @@ TEST_F(AudioHandlerTest, TheFirstPictureInStreamOrderWins) {
               S_OK);
 }
 
-// A FLAC picture block around `data`, with lengths that may lie.
-Bytes PictureBlock(const Bytes& data, uint32_t mimeLength, uint32_t descriptionLength, uint32_t dataLength) {
-    auto be = [](uint32_t v) {
-        return Bytes{static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                     static_cast<uint8_t>(v)};
-    };
-    const std::string mime = "image/jpeg";
-    return Cat({be(3), be(mimeLength), Text(mime), be(descriptionLength), Bytes(16, 0), be(dataLength), data});
-}
-
-std::string Base64(const Bytes& bytes) {
-    std::string text(AV_BASE64_SIZE(bytes.size()), '\0');
-    av_base64_encode(text.data(), static_cast<int>(text.size()), bytes.data(), static_cast<int>(bytes.size()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
     // Matroska keeps a stream tag as it is, so the picture block stays in the audio stream's
     // metadata, where only the comment route of the media input finds it.
@@ -334,11 +314,7 @@ TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
     // An ID3v2.3 tag with an APIC frame whose "JPEG" is noise, in front of plain MPEG audio.
     const Bytes noise(2000, 0xA5);
     const Bytes apicBody = Cat({Bytes{0}, Text("image/jpeg"), Bytes{0}, Bytes{3}, Bytes{0}, noise});
-    auto be32 = [](size_t v) {
-        return Bytes{static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                     static_cast<uint8_t>(v)};
-    };
-    const Bytes frame = Cat({Text("APIC"), be32(apicBody.size()), Bytes{0, 0}, apicBody});
+    const Bytes frame = Cat({Text("APIC"), Be32(static_cast<uint32_t>(apicBody.size())), Bytes{0, 0}, apicBody});
     const size_t tagSize = frame.size();
     const Bytes noisyCover =
         Cat({Text("ID3"), Bytes{3, 0, 0},
