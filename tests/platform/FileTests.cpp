@@ -79,6 +79,23 @@ TEST(TextConversion, RoundTripsAndReplacesInvalidInput) {
     EXPECT_EQ(peekora::ToUtf8(std::wstring{static_cast<wchar_t>(0x110000)}), "\xef\xbf\xbd");
 }
 
+TEST(TextConversion, ArbitraryBytesDecodeToValidText) {
+    // Random byte strings: decoding never fails, and what it gives encodes and decodes unchanged.
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<char>(state >> 16);
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(static_cast<size_t>(round % 23), '\0');
+        for (auto& b : bytes) b = next();
+        const std::wstring text = peekora::FromUtf8(bytes);
+        EXPECT_LE(text.size(), bytes.size());
+        EXPECT_EQ(peekora::FromUtf8(peekora::ToUtf8(text)), text);
+        EXPECT_EQ(peekora::FromUtf16(peekora::ToUtf16(text)), text);
+    }
+}
+
 class FileApiTest : public RootTest {};
 
 TEST_F(FileApiTest, CreateDirectoryReportsThePlatformErrors) {
@@ -114,6 +131,23 @@ TEST_F(FileApiTest, AttributesAndTimes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetFileAttributesW(L"C:\\Nowhere\\none.bin"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(FileApiTest, SizesPastFourGigabytes) {
+    const std::string native = root_.Path() + "/sparse.bin";
+    { std::ofstream create(native); }
+    ASSERT_EQ(truncate(native.c_str(), (5LL << 30) + 3), 0);  // sparse: no disk space used
+    const std::wstring path = peekora::FromUtf8(native);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeHigh, 1u);
+    EXPECT_EQ(data.nFileSizeLow, (1u << 30) + 3);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size.QuadPart, (5LL << 30) + 3);
+    EXPECT_TRUE(CloseHandle(file));
 }
 
 TEST_F(FileApiTest, ReadOnlyFileHandles) {

@@ -1,5 +1,7 @@
 // DIB sections and memory device contexts: formats, descriptions, handle checks, no leaks.
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "TempRoot.h"
 #include "platform/gdi.h"
@@ -96,6 +98,23 @@ TEST(Gdi, MemoryDcSelectsOneBitmapAtATime) {
     ASSERT_NE(SelectObject(dc, second), nullptr);
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_TRUE(DeleteObject(second));
+    EXPECT_EQ(peekora::LiveBitmapCount(), before);
+}
+
+TEST(Gdi, ThreadsCreateAndDeleteWithoutLeaks) {
+    const int before = peekora::LiveBitmapCount();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            const BITMAPINFO info = Info(16, -16);
+            for (int i = 0; i < 200; ++i) {
+                HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+                ASSERT_NE(bitmap, nullptr);
+                ASSERT_TRUE(DeleteObject(bitmap));
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(peekora::LiveBitmapCount(), before);
 }
 

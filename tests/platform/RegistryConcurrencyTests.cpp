@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TempRoot.h"
 #include "platform/registry.h"
@@ -67,6 +69,40 @@ TEST_F(RegistryConcurrencyTest, TwoWritingProcessesLoseNoWrite) {
     }
     EXPECT_EQ(subkeys, 2u * kCount / 10);
     RegCloseKey(key);
+}
+
+TEST_F(RegistryConcurrencyTest, ThreadsShareTheConnectionSafely) {
+    constexpr int kThreads = 4;
+    constexpr int kValues = 50;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < kValues; ++i) {
+                HKEY key = nullptr;
+                const std::wstring path = L"Software\\Threads\\T" + std::to_wstring(t);
+                if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr) != ERROR_SUCCESS) {
+                    ++failures[t];
+                    continue;
+                }
+                const DWORD value = static_cast<DWORD>(t * 1000 + i);
+                const std::wstring name = L"V" + std::to_wstring(i);
+                DWORD back = 0;
+                DWORD size = sizeof back;
+                if (RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) !=
+                        ERROR_SUCCESS ||
+                    RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&back), &size) !=
+                        ERROR_SUCCESS ||
+                    back != value) {
+                    ++failures[t];
+                }
+                RegCloseKey(key);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 TEST_F(RegistryConcurrencyTest, ForkedChildUsesItsOwnConnection) {

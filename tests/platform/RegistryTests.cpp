@@ -217,6 +217,12 @@ TEST_F(RegistryTest, NamesAreCaseInsensitiveAndCasePreserving) {
     Key orvane;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"software\\ORVANE", 0, KEY_READ, orvane.out()), ERROR_SUCCESS);
     EXPECT_EQ(SubkeyNames(orvane.h), std::vector<std::wstring>{L"Peekora"});
+
+    // Letters beyond ASCII fold too.
+    Key accented;
+    ASSERT_EQ(Create(orvane.h, L"\u00c4RGER", &accented), ERROR_SUCCESS);
+    Key folded;
+    EXPECT_EQ(RegOpenKeyExW(orvane.h, L"\u00e4rger", 0, KEY_READ, folded.out()), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, EnumerationIsOrderedAndEnds) {
