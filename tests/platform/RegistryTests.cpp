@@ -305,6 +305,11 @@ TEST_F(RegistryTest, DeleteTreeAndDeleteKey) {
 }
 
 TEST_F(RegistryTest, ClassesRootIsMachineSoftwareClasses) {
+    // The classes root exists from the start, empty.
+    wchar_t first[16];
+    DWORD firstChars = 16;
+    EXPECT_EQ(RegEnumKeyExW(HKEY_CLASSES_ROOT, 0, first, &firstChars, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
     Key cls;
     ASSERT_EQ(Create(HKEY_CLASSES_ROOT, L".mkv\\ShellEx", &cls), ERROR_SUCCESS);
     ASSERT_EQ(SetString(cls.h, nullptr, L"handler"), ERROR_SUCCESS);

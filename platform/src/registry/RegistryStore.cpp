@@ -30,7 +30,11 @@ constexpr const char* kSchema =
     " PRIMARY KEY(key_id, name_lc)) WITHOUT ROWID;"
     "INSERT OR IGNORE INTO keys(id, parent, name, name_lc) VALUES"
     " (1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
-    " (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user');";
+    " (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user');"
+    // HKLM\Software\Classes is HKEY_CLASSES_ROOT, which always exists.
+    "INSERT OR IGNORE INTO keys(parent, name, name_lc) VALUES (1, 'Software', 'software');"
+    "INSERT OR IGNORE INTO keys(parent, name, name_lc)"
+    " SELECT id, 'Classes', 'classes' FROM keys WHERE parent = 1 AND name_lc = 'software';";
 
 // Indexed by RegistryStore::Sql.
 constexpr const char* kStatements[] = {
