@@ -71,6 +71,8 @@ TEST(Modules, ProgramAndRuntimeLibrary) {
     HMODULE byName = nullptr;
     ASSERT_TRUE(GetModuleHandleExW(0, L"peekora_platform.dll", &byName));
     EXPECT_EQ(byName, runtime);
+    ASSERT_TRUE(GetModuleHandleExW(0, L"C:\\Program Files\\Peekora\\PEEKORA_PLATFORM.DLL", &byName));
+    EXPECT_EQ(byName, runtime);
     ASSERT_GT(GetModuleFileNameW(runtime, buffer, PATH_MAX), 0u);
     EXPECT_NE(std::wstring(buffer).find(L"libpeekora_platform.so"), std::wstring::npos);
 

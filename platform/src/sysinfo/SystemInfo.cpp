@@ -87,7 +87,7 @@ std::string LowerAscii(std::string s) {
 // "ReelThumb.dll", "libReelThumb.so" and "ReelThumb.so" all name the library ReelThumb.
 std::string Stem(std::string fileName) {
     fileName = LowerAscii(fileName);
-    if (const size_t slash = fileName.find_last_of('/'); slash != std::string::npos) fileName.erase(0, slash + 1);
+    if (const size_t slash = fileName.find_last_of("/\\"); slash != std::string::npos) fileName.erase(0, slash + 1);
     if (const size_t dot = fileName.find('.'); dot != std::string::npos) fileName.erase(dot);
     if (fileName.rfind("lib", 0) == 0 && fileName.size() > 3) fileName.erase(0, 3);
     return fileName;
