@@ -92,9 +92,14 @@ TEST_F(PictureCodecTest, DecodesEveryCommonFormatWithItsColoursInPlace) {
     };
     const Case cases[] = {
         // The colour source is converted from YUV, so even lossless files hold 253 for 255.
-        {"png", "", 3},  {"jpg", "-q:v 2", 12},      {"bmp", "", 3}, {"gif", "", 8},
-        {"tiff", "", 3}, {"webp", "-lossless 1", 4}, {"ppm", "", 3},  // no signature of its own: read through the
-                                                                      // picture demuxers
+        {"png", "", 3},
+        {"jpg", "-q:v 2", 12},
+        {"bmp", "", 3},
+        {"gif", "", 8},
+        {"tiff", "", 3},
+        {"webp", "-lossless 1", 4},
+        {"ppm", "", 3},  // no signature of its own: read through the
+                         // picture demuxers
         {"pcx", "", 3},
     };
     for (const Case& c : cases) {
