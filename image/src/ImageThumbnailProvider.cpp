@@ -98,12 +98,15 @@ HRESULT ImageThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
         LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
         LogMessage(L"Start Libav processing");
         int32_t result = -1;
+        bool decoderTried = false;  // whether `result` is FFmpeg's code
         if (source && source->stream) {
             const std::wstring extension = LocationExtension(location);
             uint16_t screenWidth = 0;
             uint16_t screenHeight = 0;
-            if (ReadHeaderFacts(extension, &screenWidth, &screenHeight))
+            if (ReadHeaderFacts(extension, &screenWidth, &screenHeight)) {
+                decoderTried = true;
                 result = DecodeFirstPicture(extension == L"gif", screenWidth, screenHeight, bitmap);
+            }
         }
         if (result >= 0 && *bitmap) {
             LogMessage(L"Processing succeeded");
@@ -113,7 +116,7 @@ HRESULT ImageThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
             DeleteObject(*bitmap);
             *bitmap = nullptr;
         }
-        if (debugEnabled) {
+        if (debugEnabled && decoderTried) {
             char text[1000];
             av_strerror(result, text, sizeof text);
             LogMessageA("%s", text);
