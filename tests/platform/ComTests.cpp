@@ -1,6 +1,8 @@
 // COM basics: GUID text, task memory, initialisation counts, and activation of a real server.
 #include <dlfcn.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "TempRoot.h"
@@ -98,6 +100,8 @@ protected:
 
 TEST_F(ActivationTest, ServerIsLoadedUsedAndUnloaded) {
     Register(ServerPath());
+    const std::string debugLog = root_.Path() + "/debug.log";
+    setenv("PEEKORA_DEBUG_OUTPUT", debugLog.c_str(), 1);
     const int before = peekora::LoadedServerCount();
 
     IPersist* first = nullptr;
@@ -136,6 +140,13 @@ TEST_F(ActivationTest, ServerIsLoadedUsedAndUnloaded) {
     void* probe = dlopen(PEEKORA_TEST_SERVER, RTLD_NOW | RTLD_NOLOAD);
     EXPECT_EQ(probe, nullptr);
     if (probe) dlclose(probe);
+
+    // Its entry point saw the load and the unload, each with its own module.
+    unsetenv("PEEKORA_DEBUG_OUTPUT");
+    std::ifstream in(debugLog);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = PEEKORA_TEST_SERVER;
+    EXPECT_EQ(log, "test server attach " + path + "\ntest server detach " + path + "\n");
 }
 
 TEST_F(ActivationTest, FactoryLockKeepsTheLibrary) {

@@ -3,7 +3,9 @@
 // that activation and unloading use.
 #include <atomic>
 #include <new>
+#include <string>
 
+#include "platform/debugapi.h"
 #include "platform/objidl.h"
 #include "platform/sysinfo.h"
 
@@ -77,8 +79,13 @@ public:
 
 Factory gFactory;
 
+// Announces load and unload on the debugger output, with the module's file as the runtime finds it.
 BOOL TestDllMain(HMODULE module, DWORD reason, void*) {
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(module);
+    wchar_t file[1024] = L"?";
+    if (module) GetModuleFileNameW(module, file, 1024);
+    std::wstring line = reason == DLL_PROCESS_ATTACH ? L"test server attach " : L"test server detach ";
+    OutputDebugStringW((line + file).c_str());
     return TRUE;
 }
 
