@@ -21,8 +21,8 @@ namespace {
 // Reduced-resolution decoding factors the JPEG decoder may use for big photos (1/2 to 1/8).
 constexpr int32_t kMaxLowres = 3;
 // FFmpeg's GIF decoder composes every frame on a canvas of the logical screen, 4 bytes a pixel,
-// whatever the size of the images in the file: a 2 KiB file can ask for gigabytes. Screens
-// above 64 Mpixel (a 256 MiB canvas) are refused instead of being allocated in the host.
+// whatever the size of the images in the file: a 2 KiB file can ask for hundreds of megabytes.
+// Screens above 64 Mpixel (a 256 MiB canvas) are refused instead of being allocated in the host.
 constexpr uint64_t kMaxGifScreenPixels = uint64_t{1} << 26;
 
 }  // namespace
@@ -35,7 +35,11 @@ void ImageThumbnailProvider::GuessLocation(IStream* stream, std::wstring& locati
     try {
         location = GuessImageLocation(stream);
     } catch (...) {
-        location = L"image.unk";  // short enough for the small-string buffer: cannot throw
+        try {
+            location = L"image.unk";
+        } catch (...) {
+            location.clear();  // out of memory: FFmpeg then judges the bytes alone
+        }
     }
 }
 
@@ -77,7 +81,7 @@ int32_t ImageThumbnailProvider::DecodeFirstPicture(bool isGif, uint16_t screenWi
     input.lowresEdge = edge;
     result = input.Open(settings.CoverArt, frameMode);
     if (result < 0) return result;
-    if (isGif) {
+    if (isGif && input.selectedStream) {
         // The thumbnail follows the logical screen, not the first image's own rectangle.
         if (input.codecContext) {
             input.codecContext->width = screenWidth;
