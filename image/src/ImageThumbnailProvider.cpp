@@ -38,7 +38,7 @@ void ImageThumbnailProvider::GuessLocation(IStream* stream, std::wstring& locati
         try {
             location = L"image.unk";
         } catch (...) {
-            location.clear();  // out of memory: FFmpeg then judges the bytes alone
+            location.clear();  // out of memory: without a name the request fails cleanly
         }
     }
 }
