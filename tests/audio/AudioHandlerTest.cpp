@@ -302,6 +302,8 @@ TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
 }
 
 TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
+    root_.CaptureDebugOutput();
+    SetEngineValue(L"Debug", 1);
     const Bytes mp3 = ReadSample("cover-id3v23.mp3");
     const Bytes flac = ReadSample("cover-block.flac");
     const Bytes ofr = ReadSample("cover-apetag.ofr");
@@ -363,7 +365,11 @@ TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
     for (const Case& c : cases) {
         const std::string path = WriteSample(root_, std::string("damaged.") + c.extension, c.bytes);
         for (Via via : {Via::NamedStream, Via::NamelessStream}) {
+            const size_t logged = root_.DebugOutput().size();
             EXPECT_EQ(Request(path, via, 256), E_NOTIMPL) << c.name << " by " << peekora_test::ViaName(via);
+            const std::string log = root_.DebugOutput().substr(logged);
+            EXPECT_NE(log.find("Peekora: Start processing "), std::string::npos) << c.name << "\n" << log;
+            EXPECT_NE(log.find("Peekora: Processing failed\r\n"), std::string::npos) << c.name << "\n" << log;
         }
     }
 }
