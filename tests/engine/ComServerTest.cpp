@@ -139,12 +139,6 @@ TEST_F(ComServerTest, FactoryObjectsAndLocksKeepTheLibraryUntilAllAreGone) {
 }
 
 TEST_F(ComServerTest, AnIdleLibraryIsUnloadedAndLeavesFfmpegLoggingSafe) {
-    // A thread that decoded media keeps the library mapped until it exits (its thread-local
-    // storage has destructors in the library); an earlier test of this process may have done so.
-    if (void* pinned = dlopen(kHandlerLibrary, RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(pinned);
-        GTEST_SKIP() << "the library is pinned by an earlier test of this process";
-    }
     root.CaptureDebugOutput();
     SetEngineDword(L"Debug", 1);
     const std::wstring path = MakeFile("clip.bin", {1});
