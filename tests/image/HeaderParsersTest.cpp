@@ -6,9 +6,16 @@
 #include "ImageBytes.h"
 #include "ImageFormat.h"
 #include "JpegOrientation.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/shell.h"
 
 namespace {
+
+// Every test runs on a machine root of its own.
+class HeaderParsers : public ::testing::Test {
+protected:
+    peekora_test::TempRoot root_;
+};
 
 struct Stream {
     explicit Stream(const Bytes& bytes) : p(SHCreateMemStream(bytes.empty() ? nullptr : bytes.data(), bytes.size())) {}
@@ -90,7 +97,7 @@ std::vector<SniffCase> SniffCases() {
     return cases;
 }
 
-TEST(GuessImageLocation, NamesEachFormatAndLeavesTheStreamAtItsStart) {
+TEST_F(HeaderParsers, GuessImageLocationNamesEachFormatAndLeavesTheStreamAtItsStart) {
     for (const SniffCase& c : SniffCases()) {
         SCOPED_TRACE(c.name);
         Stream stream(c.bytes);
@@ -100,7 +107,7 @@ TEST(GuessImageLocation, NamesEachFormatAndLeavesTheStreamAtItsStart) {
     }
 }
 
-TEST(LocationExtension, TakesTheTextAfterTheLastDotInLowerCase) {
+TEST_F(HeaderParsers, LocationExtensionIsTheTextAfterTheLastDotInLowerCase) {
     EXPECT_EQ(LocationExtension(L"/photos/Holiday.2019.JPEG"), L"jpeg");
     EXPECT_EQ(LocationExtension(L"image.gif"), L"gif");
     EXPECT_EQ(LocationExtension(L"noextension"), L"");
@@ -187,7 +194,7 @@ std::vector<OrientationCase> OrientationCases() {
     return cases;
 }
 
-TEST(ReadJpegOrientation, FindsTheFirstDirectoryEntryOrLeavesTheValue) {
+TEST_F(HeaderParsers, JpegOrientationIsFoundInTheFirstApp1OrLeftAlone) {
     for (const OrientationCase& c : OrientationCases()) {
         SCOPED_TRACE(c.name);
         Stream stream(c.bytes);
@@ -197,7 +204,7 @@ TEST(ReadJpegOrientation, FindsTheFirstDirectoryEntryOrLeavesTheValue) {
     }
 }
 
-TEST(ReadGifScreenSize, ReadsLittleEndianSizesAndFailsOnShortHeaders) {
+TEST_F(HeaderParsers, GifScreenSizeIsLittleEndianAndShortHeadersFail) {
     Bytes gif = Text("GIF89a");
     PutU16(gif, 300, false);
     PutU16(gif, 0x0102, false);

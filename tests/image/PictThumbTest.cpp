@@ -2,16 +2,19 @@
 // screens, disguised files and damaged pictures, with no bitmap left behind.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <tuple>
 
 #include "PictThumbClient.h"
-#include "TempRoot.h"
+#include "peekora_test/HandlerRegistration.h"
+#include "peekora_test/MediaFixtures.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/com.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
 
 namespace {
+
+using peekora_test::Via;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 constexpr uint32_t kSolid = 0x3366CC;
@@ -19,10 +22,9 @@ constexpr uint32_t kSolid = 0x3366CC;
 class PictThumbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fixtures_ = root_.Path() / "fixtures";
-        std::filesystem::create_directories(fixtures_);
+        fixtures_ = root_.Folder("fixtures");
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(RegisterPictThumb(), S_OK);
+        ASSERT_EQ(peekora_test::RegisterHandlerLibrary(PICTTHUMB_PATH), S_OK);
         liveBitmaps_ = peekora::LiveBitmapCount();
     }
     void TearDown() override {
@@ -31,28 +33,35 @@ protected:
         CoUninitialize();
     }
 
-    std::filesystem::path Fixture(const std::string& name) const { return fixtures_ / name; }
+    std::string Fixture(const std::string& name) const { return fixtures_ + "/" + name; }
+
+    // Writes the bytes to a fixture file and asks for its thumbnail.
+    Thumbnail Request(Via via, const std::string& name, const Bytes& bytes, UINT edge) {
+        peekora_test::WriteFileBytes(Fixture(name), bytes);
+        return RequestPictThumb(via, Fixture(name), edge);
+    }
+
+    Bytes MakeFixture(const std::string& name, const std::string& ffmpegArgs) {
+        return peekora_test::ReadFileBytes(peekora_test::MakeMediaFixture(fixtures_, name, ffmpegArgs));
+    }
 
     // A picture of four quadrants: red, green on top, blue, white below.
     Bytes QuadrantJpeg(int width, int height) {
         const std::string size = std::to_string(width / 2) + "x" + std::to_string(height / 2);
-        const std::filesystem::path path = Fixture("quadrants-" + std::to_string(width) + ".jpg");
         const std::string graph = "color=red:s=" + size + "[a];color=0x00FF00:s=" + size + "[b];color=blue:s=" + size +
                                   "[c];color=white:s=" + size + "[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack";
-        EXPECT_TRUE(RunFfmpeg("-f lavfi -i '" + graph + "' -frames:v 1 -q:v 2", path));
-        return ReadFileBytes(path);
+        return MakeFixture("quadrants-" + std::to_string(width) + ".jpg",
+                           "-f lavfi -i '" + graph + "' -frames:v 1 -q:v 2");
     }
 
+    // A picture of one exact colour (kSolid), in the format the name's extension gives.
     Bytes Solid(const std::string& name, int width, int height, const std::string& extra = "") {
-        const std::filesystem::path path = Fixture(name);
-        const std::string source =
-            "color=c=0x3366CC:d=0.1:s=" + std::to_string(width) + "x" + std::to_string(height) + ",format=rgb24";
-        EXPECT_TRUE(RunFfmpeg("-f lavfi -i " + source + " -frames:v 1 " + extra, path)) << name;
-        return ReadFileBytes(path);
+        return MakeFixture(name, "-f lavfi -i color=c=0x3366CC:d=0.1:s=" + std::to_string(width) + "x" +
+                                     std::to_string(height) + ",format=rgb24 -frames:v 1 " + extra);
     }
 
-    TempRoot root_;
-    std::filesystem::path fixtures_;
+    peekora_test::TempRoot root_;
+    std::string fixtures_;
     int liveBitmaps_ = 0;
 };
 
@@ -62,7 +71,7 @@ void ExpectCentre(const Thumbnail& t, uint32_t rgb, int tolerance) {
         << std::hex << t.At(t.width / 2, t.height / 2);
 }
 
-TEST_F(PictThumbTest, DecodesEverySniffedFormatFromANamelessStream) {
+TEST_F(PictThumbTest, DecodesEveryFormatByContentsOrByName) {
     struct Case {
         const char* file;
         const char* extra;
@@ -75,13 +84,16 @@ TEST_F(PictThumbTest, DecodesEverySniffedFormatFromANamelessStream) {
         {"solid.tga", "", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Bytes bytes = Solid(c.file, 48, 32, c.extra);
-        const Thumbnail t = ThumbnailFromStream(bytes, 256);
-        ASSERT_EQ(t.result, S_OK);
-        EXPECT_EQ(t.width, 48);
-        EXPECT_EQ(t.height, 32);
-        ExpectCentre(t, kSolid, c.tolerance);
+        Solid(c.file, 48, 32, c.extra);
+        // Nameless, the format comes from sniffing; otherwise from the name.
+        for (Via via : {Via::NamelessStream, Via::NamedStream, Via::Item, Via::Path}) {
+            SCOPED_TRACE(testing::Message() << c.file << " " << peekora_test::ViaName(via));
+            const Thumbnail t = RequestPictThumb(via, Fixture(c.file), 256);
+            ASSERT_EQ(t.result, S_OK);
+            EXPECT_EQ(t.width, 48);
+            EXPECT_EQ(t.height, 32);
+            ExpectCentre(t, kSolid, c.tolerance);
+        }
     }
 }
 
@@ -91,10 +103,9 @@ TEST_F(PictThumbTest, TgaWithoutFooterNeedsItsName) {
     ASSERT_EQ(std::string(tga.end() - 18, tga.end() - 1), "TRUEVISION-XFILE.");
     tga.resize(tga.size() - 26);
     // Nameless, nothing tells the format: the request fails cleanly.
-    EXPECT_EQ(ThumbnailFromStream(tga, 256).result, E_NOTIMPL);
+    EXPECT_EQ(Request(Via::NamelessStream, "no-footer.tga", tga, 256).result, E_NOTIMPL);
     // Named, the extension does.
-    WriteFileBytes(Fixture("no-footer.tga"), tga);
-    const Thumbnail t = ThumbnailFromFile(Fixture("no-footer.tga"), 256);
+    const Thumbnail t = Request(Via::Item, "no-footer.tga", tga, 256);
     ASSERT_EQ(t.result, S_OK);
     EXPECT_EQ(t.width, 40);
     EXPECT_EQ(t.height, 20);
@@ -102,17 +113,14 @@ TEST_F(PictThumbTest, TgaWithoutFooterNeedsItsName) {
 }
 
 TEST_F(PictThumbTest, SmallPicturesAreNotEnlargedAndLargeOnesFitTheEdge) {
-    const Bytes png = Solid("small.png", 40, 30);
-    struct Case {
-        UINT edge;
-        int width, height;
-    };
-    for (const Case& c : {Case{256, 40, 30}, Case{40, 40, 30}, Case{32, 32, 24}, Case{1024, 40, 30}}) {
-        SCOPED_TRACE(c.edge);
-        const Thumbnail t = ThumbnailFromStream(png, c.edge);
+    Solid("small.png", 40, 30);
+    for (const auto& [edge, width, height] :
+         {std::tuple{256u, 40, 30}, std::tuple{40u, 40, 30}, std::tuple{32u, 32, 24}, std::tuple{1024u, 40, 30}}) {
+        SCOPED_TRACE(edge);
+        const Thumbnail t = RequestPictThumb(Via::NamelessStream, Fixture("small.png"), edge);
         ASSERT_EQ(t.result, S_OK);
-        EXPECT_EQ(t.width, c.width);
-        EXPECT_EQ(t.height, c.height);
+        EXPECT_EQ(t.width, width);
+        EXPECT_EQ(t.height, height);
     }
 }
 
@@ -149,11 +157,12 @@ void ExpectOriented(const Thumbnail& t, uint16_t orientation, int width, int hei
     ASSERT_EQ(t.height, turned ? width : height);
     const Corners want = ExpectedCorners(orientation);
     const int m = 3;  // clear of the edge, where JPEG blocks blur
+    const int r = t.width - 1 - m;
+    const int b = t.height - 1 - m;
     EXPECT_TRUE(NearColour(t.At(m, m), want.tl, 40)) << std::hex << t.At(m, m);
-    EXPECT_TRUE(NearColour(t.At(t.width - 1 - m, m), want.tr, 40)) << std::hex << t.At(t.width - 1 - m, m);
-    EXPECT_TRUE(NearColour(t.At(m, t.height - 1 - m), want.bl, 40)) << std::hex << t.At(m, t.height - 1 - m);
-    EXPECT_TRUE(NearColour(t.At(t.width - 1 - m, t.height - 1 - m), want.br, 40))
-        << std::hex << t.At(t.width - 1 - m, t.height - 1 - m);
+    EXPECT_TRUE(NearColour(t.At(r, m), want.tr, 40)) << std::hex << t.At(r, m);
+    EXPECT_TRUE(NearColour(t.At(m, b), want.bl, 40)) << std::hex << t.At(m, b);
+    EXPECT_TRUE(NearColour(t.At(r, b), want.br, 40)) << std::hex << t.At(r, b);
 }
 
 TEST_F(PictThumbTest, AppliesEachExifOrientationOnceInBothByteOrders) {
@@ -163,8 +172,8 @@ TEST_F(PictThumbTest, AppliesEachExifOrientationOnceInBothByteOrders) {
             SCOPED_TRACE(testing::Message() << (bigEndian ? "MM " : "II ") << orientation);
             ExifLayout layout;
             layout.bigEndian = bigEndian;
-            ExpectOriented(ThumbnailFromStream(SpliceAfterSoi(jpeg, ExifApp1(orientation, layout)), 256), orientation,
-                           64, 32);
+            const Bytes oriented = SpliceAfterSoi(jpeg, ExifApp1(orientation, layout));
+            ExpectOriented(Request(Via::NamelessStream, "oriented.jpg", oriented, 256), orientation, 64, 32);
         }
     }
 }
@@ -179,7 +188,7 @@ TEST_F(PictThumbTest, OrientationComesFromTheFirstApp1Only) {
     jfifThenExif.insert(jfifThenExif.end(), jpeg.begin() + afterJfif, jpeg.end());
     {
         SCOPED_TRACE("JFIF before Exif");
-        ExpectOriented(ThumbnailFromStream(jfifThenExif, 256), 6, 64, 32);
+        ExpectOriented(Request(Via::NamelessStream, "jfif-exif.jpg", jfifThenExif, 256), 6, 64, 32);
     }
 
     // The decoder itself would find the Exif block behind the XMP packet; it must not turn the picture.
@@ -187,21 +196,18 @@ TEST_F(PictThumbTest, OrientationComesFromTheFirstApp1Only) {
     Append(xmpThenExif, ExifApp1(6));
     {
         SCOPED_TRACE("XMP before Exif");
-        ExpectOriented(ThumbnailFromStream(SpliceAfterSoi(jpeg, xmpThenExif), 256), 1, 64, 32);
+        ExpectOriented(Request(Via::NamelessStream, "xmp-exif.jpg", SpliceAfterSoi(jpeg, xmpThenExif), 256), 1, 64, 32);
     }
 }
 
 TEST_F(PictThumbTest, ShrinksABigPhotoAndKeepsItsOrientation) {
     const Bytes photo = QuadrantJpeg(2400, 1600);
-    WriteFileBytes(Fixture("photo.JPEG"), SpliceAfterSoi(photo, ExifApp1(6)));
-    ExpectOriented(ThumbnailFromFile(Fixture("photo.JPEG"), 256), 6, 256, 170);
-    WriteFileBytes(Fixture("photo-small-edge.jpg"), SpliceAfterSoi(photo, ExifApp1(8)));
-    ExpectOriented(ThumbnailFromFile(Fixture("photo-small-edge.jpg"), 60), 8, 60, 40);
+    ExpectOriented(Request(Via::Item, "photo.JPEG", SpliceAfterSoi(photo, ExifApp1(6)), 256), 6, 256, 170);
+    ExpectOriented(Request(Via::Item, "photo-small-edge.jpg", SpliceAfterSoi(photo, ExifApp1(8)), 60), 8, 60, 40);
 }
 
 TEST_F(PictThumbTest, JpgFileHoldingAPngIsDecodedByItsContents) {
-    WriteFileBytes(Fixture("disguised.jpg"), Solid("real.png", 50, 20));
-    const Thumbnail t = ThumbnailFromFile(Fixture("disguised.jpg"), 256);
+    const Thumbnail t = Request(Via::Item, "disguised.jpg", Solid("real.png", 50, 20), 256);
     ASSERT_EQ(t.result, S_OK);
     EXPECT_EQ(t.width, 50);
     EXPECT_EQ(t.height, 20);
@@ -217,12 +223,12 @@ Bytes WithGifScreen(Bytes gif, uint16_t width, uint16_t height) {
 }
 
 TEST_F(PictThumbTest, AnimatedGifThumbnailFollowsTheLogicalScreen) {
-    const std::filesystem::path path = Fixture("small.gif");
-    ASSERT_TRUE(RunFfmpeg("-f lavfi -i color=red:s=80x60:r=5:d=1 -vf drawbox=x=t*40:y=0:w=8:h=8:c=white", path));
-    const Bytes gif = WithGifScreen(ReadFileBytes(path), 200, 150);
+    const Bytes gif = WithGifScreen(
+        MakeFixture("small.gif", "-f lavfi -i color=red:s=80x60:r=5:d=1 -vf drawbox=x=t*40:y=0:w=8:h=8:c=white"), 200,
+        150);
     for (const auto& [edge, width, height] : {std::tuple{256u, 200, 150}, std::tuple{100u, 100, 75}}) {
         SCOPED_TRACE(edge);
-        const Thumbnail t = ThumbnailFromStream(gif, edge);
+        const Thumbnail t = Request(Via::NamelessStream, "wide-screen.gif", gif, edge);
         ASSERT_EQ(t.result, S_OK);
         EXPECT_EQ(t.width, width);
         EXPECT_EQ(t.height, height);
@@ -231,7 +237,7 @@ TEST_F(PictThumbTest, AnimatedGifThumbnailFollowsTheLogicalScreen) {
     }
 }
 
-// A PCX header for an 8-bit, one-plane, run-length picture of the given size and line length.
+// A PCX header for an 8-bit, run-length picture of the given size, line length and planes.
 Bytes PcxHeader(uint16_t width, uint16_t height, uint16_t bytesPerLine, uint8_t planes) {
     Bytes header{0x0A, 5, 1, 8};
     PutU16(header, 0, false);
@@ -250,11 +256,7 @@ Bytes PcxHeader(uint16_t width, uint16_t height, uint16_t bytesPerLine, uint8_t 
 
 TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
     const Bytes jpeg = QuadrantJpeg(320, 240);
-    const Bytes gif = ReadFileBytes([&] {
-        const std::filesystem::path path = Fixture("plain.gif");
-        EXPECT_TRUE(RunFfmpeg("-f lavfi -i color=red:s=32x32 -frames:v 1", path));
-        return path;
-    }());
+    const Bytes gif = MakeFixture("plain.gif", "-f lavfi -i color=red:s=32x32 -frames:v 1");
     const Bytes footer = TgaFooter();
 
     struct Case {
@@ -280,13 +282,9 @@ TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
     cases.push_back({"pcx_header_cut", Bytes(pcxShortLines.begin(), pcxShortLines.begin() + 70), true});
     // The TGA footer alone: named a TGA by sniffing, with no picture in front of it.
     cases.push_back({"tga_footer_only", Bytes(footer.begin() + 8, footer.end()), true});
-    cases.push_back({"tga_footer_on_tiny_file",
-                     [&] {
-                         Bytes b{0, 0, 2, 0, 0, 0, 0, 0};
-                         Append(b, footer);
-                         return b;
-                     }(),
-                     true});
+    Bytes tinyTga{0, 0, 2, 0, 0, 0, 0, 0};
+    Append(tinyTga, footer);
+    cases.push_back({"tga_footer_on_tiny_file", tinyTga, true});
     cases.push_back({"empty", {}, true});
     cases.push_back({"noise", Bytes(4096, 0x5A), true});
     cases.push_back({"png_signature_only", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, true});
@@ -296,7 +294,7 @@ TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Thumbnail t = ThumbnailFromStream(c.bytes, 256);
+        const Thumbnail t = Request(Via::NamelessStream, c.name, c.bytes, 256);
         if (c.mustFail) {
             EXPECT_EQ(t.result, E_NOTIMPL);
         } else if (t.result == S_OK) {
@@ -322,18 +320,13 @@ void EnableDebugLog() {
 }
 
 TEST_F(PictThumbTest, LogsTheOrientationFoundAndTheOutcome) {
-    const std::filesystem::path log = root_.Path() / "debug.log";
-    setenv("PEEKORA_DEBUG_OUTPUT", log.c_str(), 1);
+    root_.CaptureDebugOutput();
     EnableDebugLog();
     const Bytes jpeg = QuadrantJpeg(64, 32);
-    ASSERT_EQ(ThumbnailFromStream(SpliceAfterSoi(jpeg, ExifApp1(7)), 256).result, S_OK);
-    ASSERT_EQ(ThumbnailFromStream(Bytes(jpeg.begin(), jpeg.begin() + 40), 256).result, E_NOTIMPL);
-    unsetenv("PEEKORA_DEBUG_OUTPUT");
+    ASSERT_EQ(Request(Via::NamelessStream, "seven.jpg", SpliceAfterSoi(jpeg, ExifApp1(7)), 256).result, S_OK);
+    ASSERT_EQ(Request(Via::NamelessStream, "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40), 256).result, E_NOTIMPL);
 
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = root_.DebugOutput();
     EXPECT_NE(lines.find("Start processing image.jpg. Size = 256"), std::string::npos) << lines;
     EXPECT_NE(lines.find("Jpeg detected. Determined orientation: 7"), std::string::npos);
     EXPECT_NE(lines.find("Processing succeeded"), std::string::npos);
