@@ -121,18 +121,43 @@ HBITMAP ProcessFrame(ThumbnailProvider& provider, SwsContext** scaler, const AVF
     return image.ReleaseBitmap();
 }
 
+// The BGRA picture each decoded picture is scaled into, of the thumbnail size.
+struct Destination {
+    ThumbnailSize size;
+    AVFramePtr frame;
+};
+
+int AllocateDestination(const AVStream* stream, uint32_t edge, Destination* destination) {
+    if (!ComputeThumbnailSize(stream, edge, &destination->size)) return AVERROR_INVALIDDATA;
+    if (int64_t{destination->size.width} * destination->size.height > kMaxThumbnailPixels) return AVERROR(ENOMEM);
+    destination->frame.reset(av_frame_alloc());
+    if (!destination->frame) return AVERROR(ENOMEM);
+    destination->frame->format = AV_PIX_FMT_BGRA;
+    destination->frame->width = destination->size.width;
+    destination->frame->height = destination->size.height;
+    return av_frame_get_buffer(destination->frame.get(), 32);
+}
+
+// A stream opened without its stream-information step (a still picture) has no picture size
+// yet: its one decoded picture gives it, as that step would have.
+void LearnPictureSize(AVStream* stream, const AVFrame* decoded) {
+    AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->width > 0 && parameters->height > 0) return;
+    parameters->width = decoded->width;
+    parameters->height = decoded->height;
+    if (parameters->sample_aspect_ratio.num == 0) parameters->sample_aspect_ratio = decoded->sample_aspect_ratio;
+}
+
 int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edge, HBITMAP* bitmap, bool* faulted,
                     bool ignoreKeyFrameRule) {
-    ThumbnailSize size;
-    if (!ComputeThumbnailSize(input.selectedStream, edge, &size)) return AVERROR_INVALIDDATA;
-    if (int64_t{size.width} * size.height > kMaxThumbnailPixels) return AVERROR(ENOMEM);
-
-    AVFramePtr destination(av_frame_alloc());
-    if (!destination) return AVERROR(ENOMEM);
-    destination->format = AV_PIX_FMT_BGRA;
-    destination->width = size.width;
-    destination->height = size.height;
-    if (const int result = av_frame_get_buffer(destination.get(), 32); result < 0) return result;
+    const AVCodecParameters* parameters = input.selectedStream->codecpar;
+    const bool sizeKnown = parameters->width > 0 && parameters->height > 0;
+    Destination destination;
+    if (sizeKnown) {
+        if (const int result = AllocateDestination(input.selectedStream, edge, &destination); result < 0) {
+            return result;
+        }
+    }
 
     ReadLoop loop;
     loop.formatContext = input.formatContext;
@@ -161,8 +186,14 @@ int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edg
             }
             firstPicture = false;
         }
-        *bitmap =
-            ProcessFrame(provider, &scaler.context, input.decodedFrame, destination.get(), size.width, size.height);
+        if (!destination.frame) {
+            LearnPictureSize(input.selectedStream, input.decodedFrame);
+            if (const int allocated = AllocateDestination(input.selectedStream, edge, &destination); allocated < 0) {
+                return allocated;
+            }
+        }
+        *bitmap = ProcessFrame(provider, &scaler.context, input.decodedFrame, destination.frame.get(),
+                               destination.size.width, destination.size.height);
         if (*bitmap) return result;
     }
 }

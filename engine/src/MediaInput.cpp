@@ -11,6 +11,7 @@
 #include "FfmpegPtr.h"
 #include "ThumbnailSize.h"
 #include "platform/fileapi.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -69,6 +70,19 @@ int ChooseLowres(const AVCodec* decoder, const AVStream* stream, int32_t maxLowr
         if ((width + unit - 1) / unit >= target.width && (height + unit - 1) / unit >= target.height) return factor;
     }
     return 0;
+}
+
+// Whether the stream-information step is worth its cost. For a still picture of any codec but
+// JPEG it means a full decode of the picture only to learn its size, which the reading loop
+// then decodes again; the reading loop takes the size from its one decode instead. JPEG's
+// step reads the headers only, and reduced-resolution decoding needs the size before the
+// decoder opens.
+bool NeedsStreamInformation(const AVFormatContext* formatContext, MediaKind kind) {
+    if (kind != kMediaImage) return true;
+    for (unsigned i = 0; i < formatContext->nb_streams; ++i) {
+        if (formatContext->streams[i]->codecpar->codec_id == AV_CODEC_ID_MJPEG) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -130,7 +144,7 @@ int32_t MediaInput::Open(bool coverArt, bool& frameMode) {
     if (mediaKind == kMediaImage) formatContext->flags |= AVFMT_FLAG_NONBLOCK;
 
     const bool gif = HasExtension(L"gif");
-    if (!gif) {
+    if (!gif && NeedsStreamInformation(formatContext, mediaKind)) {
         AVFormatContext* context = formatContext;
         if (!Guarded(L"Access Violation exception while calling avformat_find_stream_info.",
                      [&] { result = avformat_find_stream_info(context, nullptr); })) {
@@ -179,6 +193,8 @@ int32_t MediaInput::Open(bool coverArt, bool& frameMode) {
     // Decoding stays on this thread, inside its guard.
     codecContext->thread_count = 1;
     codecContext->pkt_timebase = selectedStream->time_base;
+    // A header claiming a huge picture fails its decode instead of allocating gigabytes.
+    codecContext->max_pixels = static_cast<int64_t>(peekora::kMaxPicturePixels);
     codecContext->lowres = ChooseLowres(choice.decoder, selectedStream, maxLowres, lowresEdge);
     AVCodecContext* decoderContext = codecContext;
     const AVCodec* decoder = choice.decoder;
