@@ -2,6 +2,8 @@
 # ReelThumb against ffmpegthumbnailer, side by side on a generated set of videos.
 #
 #   bench/video/compare.sh [RUNS]        (default 7 runs per file and program)
+#   REEL_SETTINGS="EntropyLowerLimit=10 Luminance=0" bench/video/compare.sh
+#                                        (engine settings as REG_DWORD values; default: none)
 #
 # Each thumbnail is one process, the way a thumbnailer is started: `peekora-shell thumbnail -s 256`
 # (ReelThumb through COM, default settings, the second-level cache forced to refresh so that
@@ -83,8 +85,9 @@ if [ ! -s "$corpus/h264-720p-cover.mp4" ]; then
   echo "generating h264-720p-cover.mp4" >&2
   ff -f lavfi -i "mandelbrot=s=600x600:maxiter=512" -frames:v 1 -q:v 3 "$cache/cover.jpg"
   ff -f lavfi -i "$(content 1280x720 25 10 7)" -f lavfi -i "sine=d=10" -i "$cache/cover.jpg" \
-    -map 0:v -map 1:a -map 2:v "${x264[@]}" -b:v:0 2M -g 50 "${aac[@]}" -c:v:1 copy -disposition:v:1 attached_pic \
-    "$corpus/h264-720p-cover.mp4"
+    -map 0:v -map 1:a -map 2:v -c:v:0 libx264 -preset veryfast -threads 2 -pix_fmt:v:0 yuv420p -profile:v:0 high \
+    -b:v:0 2M -g 50 "${aac[@]}" -c:v:1 copy -disposition:v:1 attached_pic "$cache/cover.mp4"
+  mv "$cache/cover.mp4" "$corpus/h264-720p-cover.mp4"
 fi
 
 # --- a private machine root with ReelThumb registered ------------------------------------------
@@ -93,10 +96,15 @@ unset PEEKORA_DEBUG_OUTPUT
 rm -rf "$PEEKORA_ROOT"
 "$bin/peekora-regsvr" "$bin/ReelThumb.so" >/dev/null
 if [ -x "$bin/peekora-reg" ]; then
-  "$bin/peekora-reg" add 'HKLM\Software\Orvane\Peekora' /v ForceUpdateL2Cache /t REG_DWORD /d 1 /reg:32 >/dev/null
+  for setting in ForceUpdateL2Cache=1 ${REEL_SETTINGS:-}; do
+    "$bin/peekora-reg" add 'HKLM\Software\Orvane\Peekora' /v "${setting%%=*}" /t REG_DWORD /d "${setting#*=}" \
+      /reg:32 /f >/dev/null
+  done
 else
   echo "note: peekora-reg is missing; the second-level cache is cleared before every run instead" >&2
+  [ -z "${REEL_SETTINGS:-}" ] || { echo "REEL_SETTINGS needs peekora-reg" >&2; exit 1; }
 fi
+[ -z "${REEL_SETTINGS:-}" ] || echo "ReelThumb settings: $REEL_SETTINGS"
 out="$cache/out"
 mkdir -p "$out"
 
