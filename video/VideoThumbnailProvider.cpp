@@ -132,7 +132,7 @@ int32_t VideoThumbnailProvider::ProcessWithFfmpeg(HBITMAP* bitmap, bool coverArt
 
     if (SUCCEEDED(input->ExtractCoverPicture(edge, bitmap))) return 0;
     const bool cover = !frameMode;
-    if (cover && input->selectedType != 0) {
+    if (cover && input->selectedType != AVMEDIA_TYPE_VIDEO) {
         // An attachment whose bytes are no picture: it has no packets to decode either.
         *coverUnusable = coverArt;
         return -1;
