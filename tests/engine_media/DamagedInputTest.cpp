@@ -20,6 +20,9 @@ TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
         {"clip.mkv", "-f lavfi -i testsrc2=size=96x64:rate=10:duration=1 -c:v mpeg4", kMediaVideo},
         {"anim.gif", "-f lavfi -i testsrc2=size=64x48:rate=5:duration=1", kMediaImage},
         {"photo.jpg", "-f lavfi -i testsrc2=size=128x96 -frames:v 1", kMediaImage},
+        // Sized by their first decode rather than at the open.
+        {"picture.png", "-f lavfi -i testsrc2=size=96x64 -frames:v 1", kMediaImage},
+        {"picture.tif", "-f lavfi -i testsrc2=size=96x64 -frames:v 1", kMediaImage},
     };
     std::mt19937 random(2024);
     const int before = peekora::LiveBitmapCount();
