@@ -13,21 +13,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <cwctype>
 #include <new>
-
-namespace {
-
-// The extension of the location's file name, lower-cased; empty without one.
-std::wstring LowerExtension(const std::wstring& location) {
-    const size_t dot = location.find_last_of(L'.');
-    if (dot == std::wstring::npos || location.find_first_of(L"/\\", dot) != std::wstring::npos) return {};
-    std::wstring extension = location.substr(dot + 1);
-    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return extension;
-}
-
-}  // namespace
 
 AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(CLSID_HarkThumb) {}
 
@@ -40,7 +26,7 @@ void AudioThumbnailProvider::GuessLocation(IStream* stream, std::wstring& hint) 
 }
 
 int32_t AudioThumbnailProvider::FindCoverPicture(HBITMAP* bitmap) {
-    const std::wstring extension = LowerExtension(location);
+    const std::wstring extension = LocationExtension();
     if (extension == L"wv") {
         // FFmpeg's view of the file starts at the first block; its positions are relative to it.
         source->startOffset = SkipToWavPackBlock(source->stream);

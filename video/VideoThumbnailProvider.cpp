@@ -11,7 +11,6 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <cwctype>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -49,11 +48,7 @@ void VideoThumbnailProvider::GuessLocation(IStream* stream, std::wstring& hint) 
 }
 
 bool VideoThumbnailProvider::LocationHasExtension(std::initializer_list<const wchar_t*> extensions) const {
-    // The extension is what follows the last dot of the file name (not of a folder name).
-    size_t dot = location.find_last_of(L'.');
-    if (dot == std::wstring::npos || location.find_first_of(L"/\\", dot) != std::wstring::npos) return false;
-    std::wstring extension = location.substr(dot + 1);
-    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    const std::wstring extension = LocationExtension();
     for (const wchar_t* wanted : extensions)
         if (extension == wanted) return true;
     return false;

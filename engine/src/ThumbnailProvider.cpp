@@ -3,6 +3,7 @@
 #include "engine/ThumbnailProvider.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <new>
 
 #include "ComGuard.h"
@@ -309,4 +310,12 @@ HRESULT ThumbnailProvider::GetDateStamp(FILETIME* stamp) {
         *stamp = lastWrite;
         return S_OK;
     });
+}
+
+std::wstring ThumbnailProvider::LocationExtension() const {
+    const size_t dot = location.find_last_of(L'.');
+    if (dot == std::wstring::npos || location.find_first_of(L"/\\", dot) != std::wstring::npos) return {};
+    std::wstring extension = location.substr(dot + 1);
+    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return extension;
 }

@@ -56,12 +56,3 @@ std::wstring GuessImageLocation(IStream* stream) {
     reader.Rewind();
     return location;
 }
-
-std::wstring LocationExtension(const std::wstring& location) {
-    const size_t dot = location.rfind(L'.');
-    if (dot == std::wstring::npos) return {};
-    std::wstring extension = location.substr(dot + 1);
-    for (wchar_t& c : extension)
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    return extension;
-}

@@ -8,6 +8,3 @@
 // "image.tif", "image.pcx", "image.gif", "image.png", "image.bmp", "image.jpg", "image.tga"
 // or "image.unk". The stream is always left at offset 0.
 std::wstring GuessImageLocation(IStream* stream);
-
-// The part of a location after its last ".", lowercased (ASCII); empty without a ".".
-std::wstring LocationExtension(const std::wstring& location);

@@ -104,7 +104,7 @@ HRESULT ImageThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
         int32_t result = -1;
         bool decoderTried = false;  // whether `result` is FFmpeg's code
         if (source && source->stream) {
-            const std::wstring extension = LocationExtension(location);
+            const std::wstring extension = LocationExtension();
             uint16_t screenWidth = 0;
             uint16_t screenHeight = 0;
             if (ReadHeaderFacts(extension, &screenWidth, &screenHeight)) {

@@ -45,6 +45,27 @@ TEST_F(MediaInputTest, VideoInputSelectsTheBestVideoStreamAndOpensItsDecoder) {
     EXPECT_FALSE(opened.input->HasExtension(L"mp"));
 }
 
+TEST(LocationExtension, IsTheFileNamesTextAfterItsLastDotInLowerCase) {
+    struct Case {
+        const wchar_t* location;
+        const wchar_t* extension;
+    };
+    const Case cases[] = {
+        {L"/photos/Holiday.2019.JPEG", L"jpeg"},
+        {L"C:\\Clips\\Clip.Mp4", L"mp4"},
+        {L"audio.flac", L"flac"},
+        {L"noextension", L""},
+        {L"trailing.", L""},
+        {L"/media/v1.0/clip", L""},
+        {L"C:\\v1.0\\clip", L""},
+    };
+    auto provider = media_test::MakeProvider();
+    for (const Case& c : cases) {
+        provider->location = c.location;
+        EXPECT_EQ(provider->LocationExtension(), c.extension) << c.location;
+    }
+}
+
 TEST_F(MediaInputTest, CoverArtSwitchDecidesBetweenCoverAndVideo) {
     const std::string cover = CoverPng();
     const std::string movie =

@@ -107,11 +107,7 @@ TEST_F(HeaderParsers, GuessImageLocationNamesEachFormatAndLeavesTheStreamAtItsSt
     }
 }
 
-TEST_F(HeaderParsers, LocationExtensionIsTheTextAfterTheLastDotInLowerCase) {
-    EXPECT_EQ(LocationExtension(L"/photos/Holiday.2019.JPEG"), L"jpeg");
-    EXPECT_EQ(LocationExtension(L"image.gif"), L"gif");
-    EXPECT_EQ(LocationExtension(L"noextension"), L"");
-    EXPECT_EQ(LocationExtension(L"trailing."), L"");
+TEST_F(HeaderParsers, JpegExtensionsAreRecognised) {
     EXPECT_TRUE(IsJpegExtension(L"jfif"));
     EXPECT_TRUE(IsJpegExtension(L"jpe"));
     EXPECT_FALSE(IsJpegExtension(L"jp"));

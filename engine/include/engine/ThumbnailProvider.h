@@ -59,6 +59,10 @@ public:
     // for a format hint of a nameless stream and for an item whose file could not be examined.
     bool cacheKeyKnown = false;
 
+    // The extension of the location's file name (after its last dot, not a folder's), lower-cased;
+    // empty without one. The routes of the handlers are chosen by it.
+    std::wstring LocationExtension() const;
+
 protected:
     explicit ThumbnailProvider(REFCLSID clsid);
     virtual ~ThumbnailProvider();
