@@ -9,6 +9,14 @@
 #include "FaultGuard.h"
 #include "MediaTestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PEEKORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PEEKORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 class FaultGuardTest : public media_test::MediaTest {};
@@ -95,6 +103,9 @@ protected:
 };
 
 TEST_F(FaultGuardDeathTest, FaultOutsideAGuardEndsTheProcessAsBefore) {
+#ifdef PEEKORA_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer takes the deliberate fault itself and exits instead of dying by SIGSEGV";
+#endif
     EXPECT_EXIT(
         {
             Guarded(L"installs the handlers", [] {});

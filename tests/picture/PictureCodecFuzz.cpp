@@ -1,4 +1,6 @@
-// Fuzz target for the picture codec: decode, then scale and make a bitmap of what decoded.
+// Fuzz target for the picture codec: decode, then scale and make a bitmap of what decoded. A
+// decoded picture has a size within the pixel limit and exactly four bytes a pixel; so has the
+// scaled one.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -22,10 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
     peekora::Picture picture;
     if (FAILED(peekora::DecodePicture(data, size, &picture))) return 0;
-    if (picture.width * 4 != picture.bgra.size() / picture.height) std::abort();  // inconsistent result
+    FUZZ_CHECK(picture.width > 0 && picture.height > 0);
+    FUZZ_CHECK(uint64_t{picture.width} * picture.height <= peekora::kMaxPicturePixels);
+    FUZZ_CHECK(picture.bgra.size() == size_t{picture.width} * picture.height * 4);
     peekora::Picture scaled;
     if (SUCCEEDED(peekora::ScalePicture(picture, 16, 9, &scaled))) {
-        if (HBITMAP bitmap = peekora::CreateBitmapFromPicture(scaled, 0x00FFFFFF)) DeleteObject(bitmap);
+        FUZZ_CHECK(scaled.width == 16 && scaled.height == 9 && scaled.bgra.size() == 16 * 9 * 4);
+        HBITMAP bitmap = peekora::CreateBitmapFromPicture(scaled, 0x00FFFFFF);
+        FUZZ_CHECK(bitmap != nullptr);
+        DeleteObject(bitmap);
     }
     return 0;
 }

@@ -1,11 +1,16 @@
 // Fuzz target for the audio handler's parsers of file bytes: format sniffing, the WavPack
-// block search and the APEv2 tag reader, all over the same input.
+// block search and the APEv2 tag reader, all over the same input. Sniffing leaves the stream at
+// its start, the block search leaves it at a "wvpk" inside the search window (or at the start),
+// and the tag reader makes nothing larger than the input.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ApeTag.h"
 #include "AudioSniffer.h"
+#include "FuzzTarget.h"
 #include "WavPackStub.h"
 #include "platform/shell.h"
 
@@ -42,6 +47,31 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
     return base + offset;
 }
 
+uint64_t Position(IStream* stream) {
+    LARGE_INTEGER zero{};
+    ULARGE_INTEGER at;
+    at.QuadPart = ~0ull;
+    stream->Seek(zero, STREAM_SEEK_CUR, &at);
+    return at.QuadPart;
+}
+
+void SearchStream(const uint8_t* data, size_t size) {
+    IStream* stream = SHCreateMemStream(data, static_cast<UINT>(size));
+    if (!stream) return;
+    const std::wstring hint = GuessAudioLocation(stream);
+    FUZZ_CHECK(hint.rfind(L"audio.", 0) == 0);
+    FUZZ_CHECK(Position(stream) == 0);
+    // The block search must agree with a plain search of the window.
+    const size_t window = std::min(size, static_cast<size_t>(kWavPackSearchLimit));
+    static constexpr uint8_t kMagic[] = {'w', 'v', 'p', 'k'};
+    const uint8_t* first = std::search(data, data + window, std::begin(kMagic), std::end(kMagic));
+    const int64_t expected = first == data + window ? 0 : first - data;
+    const int64_t block = SkipToWavPackBlock(stream);
+    FUZZ_CHECK(block == expected);
+    FUZZ_CHECK(static_cast<uint64_t>(block) == Position(stream));
+    stream->Release();
+}
+
 void ReadTag(const uint8_t* data, size_t size) {
     Memory memory{data, size};
     auto* buffer = static_cast<uint8_t*>(av_malloc(4096));
@@ -49,7 +79,15 @@ void ReadTag(const uint8_t* data, size_t size) {
     AVFormatContext* context = avformat_alloc_context();
     context->pb = io;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    ReadApeTag(context);
+    const int64_t start = ReadApeTag(context);
+    FUZZ_CHECK(start >= 0);
+    if (start > 0 || context->nb_streams > 0 || context->metadata)
+        FUZZ_CHECK(size >= 32 && start <= int64_t(size) - 32);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        FUZZ_CHECK(static_cast<size_t>(stream->attached_pic.size) <= size);
+        FUZZ_CHECK(static_cast<size_t>(stream->codecpar->extradata_size) <= size);
+    }
     avformat_free_context(context);
     av_freep(&io->buffer);
     avio_context_free(&io);
@@ -64,11 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     if (size > (1u << 22)) return 0;
-    if (IStream* stream = SHCreateMemStream(data, static_cast<UINT>(size))) {
-        GuessAudioLocation(stream);
-        SkipToWavPackBlock(stream);
-        stream->Release();
-    }
+    SearchStream(data, size);
     ReadTag(data, size);
     return 0;
 }
