@@ -1,7 +1,9 @@
 # Fuzz targets for the parsers of file bytes, built one of two ways:
 #  - PEEKORA_FUZZ=ON with Clang: libFuzzer programs, with the whole build instrumented for
 #    coverage, AddressSanitizer and UndefinedBehaviorSanitizer. Build only the fuzz targets in such
-#    a build folder, then run one on a folder: an empty folder is filled with the target's seeds.
+#    a build folder (the handler libraries, linked with --no-undefined, do not link against the
+#    static sanitizer runtime), then run one on a folder: an empty folder is filled with the
+#    target's seeds.
 #  - otherwise: plain programs that replay the files named on their command line (a crash
 #    corpus) and, under CTest, run their seeds and a fixed series of seeded mutations of them.
 option(PEEKORA_FUZZ "Build the fuzz targets as libFuzzer programs (Clang only)" OFF)
