@@ -9,10 +9,6 @@
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
 #include <new>
 
 AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(CLSID_HarkThumb) {}
@@ -62,18 +58,5 @@ HRESULT AudioThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
     } catch (...) {
         result = -1;
     }
-    if (result >= 0 && *bitmap) {
-        LogMessage(L"Processing succeeded");
-        return S_OK;
-    }
-    if (*bitmap) {
-        DeleteObject(*bitmap);
-        *bitmap = nullptr;
-    }
-    if (debugEnabled) {
-        char text[1000];
-        if (result < 0 && av_strerror(result, text, sizeof(text)) == 0) LogMessageA("%s", text);
-    }
-    LogMessage(L"Processing failed");
-    return E_NOTIMPL;
+    return FinishProcessing(result, bitmap, result < 0, L"Processing failed");
 }

@@ -80,21 +80,7 @@ HRESULT VideoThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
         result = -1;
     }
 
-    if (result >= 0 && *bitmap) {
-        LogMessage(L"Processing succeeded");
-        return S_OK;
-    }
-    if (*bitmap) {
-        DeleteObject(*bitmap);
-        *bitmap = nullptr;
-    }
-    if (result >= 0) result = -1;
-    if (debugEnabled.load()) {
-        char text[1000];
-        if (av_strerror(result, text, sizeof text) == 0) LogMessageA("%s", text);
-    }
-    LogMessage(L"Processing failed (%d)", result);
-    return E_NOTIMPL;
+    return FinishProcessing(result, bitmap, true, L"Processing failed (%d)");
 }
 
 int32_t VideoThumbnailProvider::OpenInput(bool coverArt, std::unique_ptr<MediaInput>& input) {

@@ -13,7 +13,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/error.h>
 }
 
 namespace {
@@ -112,21 +111,7 @@ HRESULT ImageThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
                 result = DecodeFirstPicture(extension == L"gif", screenWidth, screenHeight, bitmap);
             }
         }
-        if (result >= 0 && *bitmap) {
-            LogMessage(L"Processing succeeded");
-            return S_OK;
-        }
-        if (*bitmap) {
-            DeleteObject(*bitmap);
-            *bitmap = nullptr;
-        }
-        if (debugEnabled && decoderTried) {
-            char text[1000];
-            av_strerror(result, text, sizeof text);
-            LogMessageA("%s", text);
-        }
-        LogMessage(L"Processing failed");
-        return E_NOTIMPL;
+        return FinishProcessing(result, bitmap, decoderTried && result < 0, L"Processing failed");
     } catch (...) {
         if (*bitmap) DeleteObject(*bitmap);
         *bitmap = nullptr;

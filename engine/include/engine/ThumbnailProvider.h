@@ -70,6 +70,11 @@ protected:
     void LoadSettings();
     // Closes the demuxer, releases the stream and frees the source of the current request.
     void ReleaseSource();
+    // The answer of a processing hook: S_OK when `result` is a success and a bitmap was made
+    // ("Processing succeeded"). Otherwise frees a bitmap left behind, writes FFmpeg's text for
+    // `result` when it is an FFmpeg code (and Debug is on), then `failedFormat` with the code
+    // (-1 for a success without a bitmap) as its one argument, and answers E_NOTIMPL.
+    HRESULT FinishProcessing(int32_t result, HBITMAP* bitmap, bool resultIsFfmpegCode, const wchar_t* failedFormat);
 
 private:
     std::atomic<int32_t> refCount{1};
