@@ -60,26 +60,7 @@ if [ ! -s "$corpus/h264-portrait.mp4" ]; then
   echo "generating h264-portrait.mp4" >&2
   ff -f lavfi -i "$(content 1280x720 30 15 6)" -f lavfi -i "sine=d=15" "${x264[@]}" -b:v 4M -g 30 "${aac[@]}" \
     -movflags +faststart "$cache/landscape.mp4"
-  # The track matrix of a phone held upright (turn clockwise), written into the track header.
-  python3 - "$cache/landscape.mp4" "$corpus/h264-portrait.mp4" <<'PY'
-import struct, sys
-data = bytearray(open(sys.argv[1], "rb").read())
-def boxes(start, end):
-    while start + 8 <= end:
-        size, kind = struct.unpack(">I4s", data[start:start + 8])
-        if size < 8 or start + size > end:
-            return
-        yield kind, start, start + size
-        start += size
-moov = next(b for b in boxes(0, len(data)) if b[0] == b"moov")
-for kind, s, e in boxes(moov[1] + 8, moov[2]):
-    if kind == b"trak":
-        tkhd = next(b for b in boxes(s + 8, e) if b[0] == b"tkhd")
-        m = tkhd[1] + 8 + 40
-        data[m:m + 16] = struct.pack(">4I", 0, 0x00010000, 0, 0xFFFF0000)
-        break
-open(sys.argv[2], "wb").write(data)
-PY
+  python3 "$root_dir/scripts/lib/turn-mp4-clockwise.py" "$cache/landscape.mp4" "$corpus/h264-portrait.mp4"
 fi
 if [ ! -s "$corpus/h264-720p-cover.mp4" ]; then
   echo "generating h264-720p-cover.mp4" >&2

@@ -28,37 +28,8 @@ x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
 ff -f lavfi -i "color=black:s=640x360:r=25:d=5" -f lavfi -i "testsrc2=s=640x360:r=25:d=5" \
   -filter_complex "[0][1]concat=n=2:v=1:a=0" "${x264[@]}" -g 25 "$out/black-first-half.mp4"
 
-# ffmpeg 5.1 keeps a "rotate" tag as plain metadata without writing a track matrix, so the
-# matrix of the video track header is written here (a=0 b=1 c=-1 d=0: turn clockwise).
-ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" "${x264[@]}" -metadata:s:v rotate=90 "$work/portrait.mp4"
-python3 - "$work/portrait.mp4" "$out/portrait-phone.mp4" <<'PY'
-import struct, sys
-
-data = bytearray(open(sys.argv[1], "rb").read())
-
-def boxes(start, end):
-    while start + 8 <= end:
-        size, kind = struct.unpack(">I4s", data[start:start + 8])
-        if size < 8 or start + size > end:
-            return
-        yield kind, start, start + size
-        start += size
-
-def find(kind, start, end):
-    return next((b for b in boxes(start, end) if b[0] == kind), None)
-
-_, ms, me = find(b"moov", 0, len(data))
-for kind, ts, te in boxes(ms + 8, me):
-    if kind != b"trak":
-        continue
-    _, hs, he = find(b"tkhd", ts + 8, te)
-    matrix = hs + 8 + 40  # version 0: 4 flags, 8 times, 4 id, 4 reserved, 4 duration, 8+8 reserved
-    one, minus_one = 0x00010000, 0xFFFF0000
-    height = struct.unpack(">I", data[matrix + 40:matrix + 44])[0]
-    data[matrix:matrix + 36] = struct.pack(">9I", 0, one, 0, minus_one, 0, 0, height, 0, 0x40000000)
-    break
-open(sys.argv[2], "wb").write(data)
-PY
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" "${x264[@]}" "$work/portrait.mp4"
+python3 "$(dirname "$0")/../lib/turn-mp4-clockwise.py" "$work/portrait.mp4" "$out/portrait-phone.mp4"
 
 ff -f lavfi -i "mandelbrot=s=400x400:maxiter=200" -frames:v 1 -q:v 3 "$work/cover.jpg"
 ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -i "$work/cover.jpg" -map 0 -map 1 \
