@@ -185,6 +185,20 @@ std::wstring ValueName(LPCWSTR name) {
     return name ? std::wstring(name) : std::wstring();
 }
 
+// Runs body(session, ref, id) on the stored key behind a handle: the handle is looked up, a
+// session opened and the key's row resolved first, and the first failure is the answer.
+template <typename Body>
+LONG OnStoredKey(HKEY key, Body&& body) {
+    KeyRef scratch;
+    KeyRef* ref = nullptr;
+    if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
+    auto session = RegistryStore::Instance().Open();
+    if (session.Status() != ERROR_SUCCESS) return session.Status();
+    int64_t id = 0;
+    if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+    return body(session, *ref, id);
+}
+
 }  // namespace
 
 extern "C" {
@@ -201,19 +215,14 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM sam, PHKEY result) {
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize) {
     return Guarded([&]() -> LONG {
         if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-        KeyRef scratch;
-        KeyRef* ref = nullptr;
-        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-        auto session = RegistryStore::Instance().Open();
-        if (session.Status() != ERROR_SUCCESS) return session.Status();
-        int64_t id = 0;
-        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
-        StoredValue value;
-        LONG rc = session->GetValue(id, ValueName(valueName), &value);
-        if (rc == ERROR_FILE_NOT_FOUND) return MissingOrDeleted(session, *ref, id, rc);
-        if (rc != ERROR_SUCCESS) return rc;
-        if (type) *type = value.type;
-        return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
+        return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef& ref, int64_t id) -> LONG {
+            StoredValue value;
+            LONG rc = session->GetValue(id, ValueName(valueName), &value);
+            if (rc == ERROR_FILE_NOT_FOUND) return MissingOrDeleted(session, ref, id, rc);
+            if (rc != ERROR_SUCCESS) return rc;
+            if (type) *type = value.type;
+            return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
+        });
     });
 }
 
@@ -221,27 +230,17 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
     return Guarded([&]() -> LONG {
         std::string stored;
         if (LONG rc = peekora::registry::EncodeValue(type, data, dataSize, &stored); rc != ERROR_SUCCESS) return rc;
-        KeyRef scratch;
-        KeyRef* ref = nullptr;
-        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-        auto session = RegistryStore::Instance().Open();
-        if (session.Status() != ERROR_SUCCESS) return session.Status();
-        int64_t id = 0;
-        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
-        return session->SetValue(id, ValueName(valueName), type, stored);
+        return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
+            return session->SetValue(id, ValueName(valueName), type, stored);
+        });
     });
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     return Guarded([&]() -> LONG {
-        KeyRef scratch;
-        KeyRef* ref = nullptr;
-        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-        auto session = RegistryStore::Instance().Open();
-        if (session.Status() != ERROR_SUCCESS) return session.Status();
-        int64_t id = 0;
-        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
-        return session->DeleteValue(id, ValueName(valueName));
+        return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
+            return session->DeleteValue(id, ValueName(valueName));
+        });
     });
 }
 
@@ -285,24 +284,19 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* 
                    DWORD* classChars, FILETIME* lastWrite) {
     return Guarded([&]() -> LONG {
         if (!name || !nameChars || reserved) return ERROR_INVALID_PARAMETER;
-        KeyRef scratch;
-        KeyRef* ref = nullptr;
-        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-        auto session = RegistryStore::Instance().Open();
-        if (session.Status() != ERROR_SUCCESS) return session.Status();
-        int64_t id = 0;
-        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
-        std::wstring childName;
-        int64_t written = 0;
-        LONG rc = session->EnumChild(id, index, &childName, &written);
-        if (rc == ERROR_NO_MORE_ITEMS) return MissingOrDeleted(session, *ref, id, rc);
-        if (rc != ERROR_SUCCESS) return rc;
-        if (LONG copied = CopyName(childName, name, nameChars); copied != ERROR_SUCCESS) return copied;
-        // Keys have no class here.
-        if (keyClass && classChars && *classChars > 0) keyClass[0] = L'\0';
-        if (classChars) *classChars = 0;
-        if (lastWrite) *lastWrite = peekora::Int64ToFileTime(written);
-        return ERROR_SUCCESS;
+        return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef& ref, int64_t id) -> LONG {
+            std::wstring childName;
+            int64_t written = 0;
+            LONG rc = session->EnumChild(id, index, &childName, &written);
+            if (rc == ERROR_NO_MORE_ITEMS) return MissingOrDeleted(session, ref, id, rc);
+            if (rc != ERROR_SUCCESS) return rc;
+            if (LONG copied = CopyName(childName, name, nameChars); copied != ERROR_SUCCESS) return copied;
+            // Keys have no class here.
+            if (keyClass && classChars && *classChars > 0) keyClass[0] = L'\0';
+            if (classChars) *classChars = 0;
+            if (lastWrite) *lastWrite = peekora::Int64ToFileTime(written);
+            return ERROR_SUCCESS;
+        });
     });
 }
 
@@ -310,20 +304,15 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* 
                    DWORD* dataSize) {
     return Guarded([&]() -> LONG {
         if (!name || !nameChars || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-        KeyRef scratch;
-        KeyRef* ref = nullptr;
-        if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-        auto session = RegistryStore::Instance().Open();
-        if (session.Status() != ERROR_SUCCESS) return session.Status();
-        int64_t id = 0;
-        if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
-        StoredValue value;
-        LONG rc = session->EnumValue(id, index, &value);
-        if (rc == ERROR_NO_MORE_ITEMS) return MissingOrDeleted(session, *ref, id, rc);
-        if (rc != ERROR_SUCCESS) return rc;
-        if (LONG copied = CopyName(value.name, name, nameChars); copied != ERROR_SUCCESS) return copied;
-        if (type) *type = value.type;
-        return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
+        return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef& ref, int64_t id) -> LONG {
+            StoredValue value;
+            LONG rc = session->EnumValue(id, index, &value);
+            if (rc == ERROR_NO_MORE_ITEMS) return MissingOrDeleted(session, ref, id, rc);
+            if (rc != ERROR_SUCCESS) return rc;
+            if (LONG copied = CopyName(value.name, name, nameChars); copied != ERROR_SUCCESS) return copied;
+            if (type) *type = value.type;
+            return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
+        });
     });
 }
 
