@@ -11,7 +11,7 @@
 
 #include <new>
 
-AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(CLSID_HarkThumb) {}
+AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(peekora::CLSID_HarkThumb) {}
 
 ThumbnailProvider* AudioThumbnailProvider::Create() {
     return new (std::nothrow) AudioThumbnailProvider();

@@ -5,9 +5,6 @@
 
 #include "engine/ThumbnailProvider.h"
 
-// {401B1C1D-C7EB-4534-882B-06CFAD467783}
-inline constexpr CLSID CLSID_HarkThumb = {0x401B1C1D, 0xC7EB, 0x4534, {0x88, 0x2B, 0x06, 0xCF, 0xAD, 0x46, 0x77, 0x83}};
-
 class AudioThumbnailProvider final : public ThumbnailProvider {
 public:
     // A new object with one reference, or null when memory is short.

@@ -2,5 +2,5 @@
 #include "AudioThumbnailProvider.h"
 #include "engine/ComServer.h"
 
-PEEKORA_COM_SERVER(ServerDescription{CLSID_HarkThumb, L"Orvane Peekora / Thumbnail Handler for Audio Files", L".flac",
+PEEKORA_COM_SERVER(ServerDescription{peekora::CLSID_HarkThumb, L"Orvane Peekora / Thumbnail Handler for Audio Files", L".flac",
                                      KEY_WOW64_64KEY, &AudioThumbnailProvider::Create});

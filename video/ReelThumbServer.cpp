@@ -2,5 +2,5 @@
 #include "VideoThumbnailProvider.h"
 #include "engine/ComServer.h"
 
-PEEKORA_COM_SERVER(ServerDescription{CLSID_ReelThumb, L"Orvane Peekora / Thumbnail Handler for Video Files", L".mkv",
+PEEKORA_COM_SERVER(ServerDescription{peekora::CLSID_ReelThumb, L"Orvane Peekora / Thumbnail Handler for Video Files", L".mkv",
                                      KEY_WOW64_32KEY, &VideoThumbnailProvider::Create});

@@ -37,7 +37,7 @@ int32_t TimesFour(int32_t count) {
 
 }  // namespace
 
-VideoThumbnailProvider::VideoThumbnailProvider() : ThumbnailProvider(CLSID_ReelThumb) {}
+VideoThumbnailProvider::VideoThumbnailProvider() : ThumbnailProvider(peekora::CLSID_ReelThumb) {}
 
 ThumbnailProvider* VideoThumbnailProvider::Create() {
     return new (std::nothrow) VideoThumbnailProvider();

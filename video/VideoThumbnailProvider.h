@@ -7,9 +7,6 @@
 #include "engine/MediaInput.h"
 #include "engine/ThumbnailProvider.h"
 
-// {3C582D4E-327E-41FF-9AA9-0133B1CA0AFA}
-inline constexpr CLSID CLSID_ReelThumb = {0x3C582D4E, 0x327E, 0x41FF, {0x9A, 0xA9, 0x01, 0x33, 0xB1, 0xCA, 0x0A, 0xFA}};
-
 class VideoThumbnailProvider final : public ThumbnailProvider {
 public:
     // A new object with one reference, or null when memory is short.

@@ -1,13 +1,10 @@
-// Reading the engine's registry settings, and loading them into a handler object.
+// Reading the engine's registry settings.
 #include "engine/EngineSettings.h"
 
 #include <cstring>
 #include <optional>
 
-#include "RegistryKey.h"
-#include "engine/ComServer.h"
-#include "engine/Log.h"
-#include "engine/ThumbnailProvider.h"
+#include "platform/unique.h"
 
 namespace {
 
@@ -45,32 +42,28 @@ bool IsScalingAlgorithm(int32_t flags) {
 }  // namespace
 
 bool ReadEngineSettings(REGSAM view, EngineSettings* settings) {
+    namespace setting = peekora::setting;
     *settings = EngineSettings{};
-    RegistryKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEngineSettingsKey, 0, KEY_READ | view, key.Slot()) != ERROR_SUCCESS) {
+    peekora::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, peekora::kEngineSettingsKey, 0, KEY_READ | view, key.Put()) !=
+        ERROR_SUCCESS) {
         return false;
     }
     auto percent = [](uint32_t value) { return value / 100.0; };
     const HKEY k = key.Get();
-    if (auto v = ReadDword(k, L"Luminance")) settings->Luminance = *v != 0;
-    if (auto v = ReadDword(k, L"Entropy")) settings->Entropy = *v != 0;
-    if (auto v = ReadDword(k, L"CoverArt")) settings->CoverArt = *v != 0;
-    if (auto v = ReadDword(k, L"ForceUpdateL2Cache")) settings->ForceUpdateL2Cache = *v != 0;
-    if (auto v = ReadDword(k, L"MaxRetryCount")) settings->MaxRetryCount = static_cast<int32_t>(*v);
-    if (auto v = ReadDword(k, L"LuminanceLowerLimit")) settings->LuminanceLowerLimit = percent(*v);
-    if (auto v = ReadDword(k, L"LuminanceUpperLimit")) settings->LuminanceUpperLimit = percent(*v);
-    if (auto v = ReadDword(k, L"EntropyLowerLimit")) settings->EntropyLowerLimit = percent(*v);
-    if (auto v = ReadDword(k, L"PositionSeek")) settings->PositionSeek = percent(*v);
-    if (auto v = ReadDword(k, L"ScalingMethod")) {
+    if (auto v = ReadDword(k, setting::Luminance.name)) settings->Luminance = *v != 0;
+    if (auto v = ReadDword(k, setting::Entropy.name)) settings->Entropy = *v != 0;
+    if (auto v = ReadDword(k, setting::CoverArt.name)) settings->CoverArt = *v != 0;
+    if (auto v = ReadDword(k, setting::ForceUpdateL2Cache.name)) settings->ForceUpdateL2Cache = *v != 0;
+    if (auto v = ReadDword(k, setting::MaxRetryCount.name)) settings->MaxRetryCount = static_cast<int32_t>(*v);
+    if (auto v = ReadDword(k, setting::LuminanceLowerLimit.name)) settings->LuminanceLowerLimit = percent(*v);
+    if (auto v = ReadDword(k, setting::LuminanceUpperLimit.name)) settings->LuminanceUpperLimit = percent(*v);
+    if (auto v = ReadDword(k, setting::EntropyLowerLimit.name)) settings->EntropyLowerLimit = percent(*v);
+    if (auto v = ReadDword(k, setting::PositionSeek.name)) settings->PositionSeek = percent(*v);
+    if (auto v = ReadDword(k, setting::ScalingMethod.name)) {
         const auto method = static_cast<int32_t>(*v);
         settings->ScalingMethod = IsScalingAlgorithm(method) ? method : EngineSettings{}.ScalingMethod;
     }
-    const auto debug = ReadDword(k, L"Debug");
+    const auto debug = ReadDword(k, setting::Debug.name);
     return debug && *debug != 0;
-}
-
-void ThumbnailProvider::LoadSettings() {
-    // FFmpeg of this generation registers its formats and codecs by itself.
-    const bool debug = ReadEngineSettings(ThisServer().registryView, &settings);
-    ApplyDebugSetting(debug);
 }

@@ -11,6 +11,7 @@
 #include "engine/ComServer.h"
 #include "engine/Log.h"
 #include "platform/fileapi.h"
+#include "platform/unique.h"
 
 namespace {
 
@@ -27,22 +28,6 @@ public:
 
 private:
     std::unique_ptr<MediaSource>& source_;
-};
-
-// Closes a file handle when it goes out of scope.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() {
-        if (IsValid()) CloseHandle(handle_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool IsValid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
 };
 
 struct InterfaceEntry {
@@ -63,6 +48,11 @@ ThumbnailProvider::~ThumbnailProvider() {
 
 void ThumbnailProvider::ReleaseSource() {
     source.reset();
+}
+
+void ThumbnailProvider::LoadSettings() {
+    const bool debug = ReadEngineSettings(ThisServer().registryView, &settings);
+    ApplyDebugSetting(debug);
 }
 
 HRESULT ThumbnailProvider::QueryInterface(REFIID riid, void** ppv) {
@@ -302,7 +292,7 @@ HRESULT ThumbnailProvider::GetDateStamp(FILETIME* stamp) {
     return ComGuard(L"IExtractImage2::GetDateStamp", [&]() -> HRESULT {
         if (stamp == nullptr) return E_POINTER;
         LogMessage(L"GetDateStamp started for %ls.", location.c_str());
-        FileHandle file(CreateFileW(location.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        peekora::UniqueFile file(CreateFileW(location.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) return E_FAIL;
         FILETIME creation, access, lastWrite;

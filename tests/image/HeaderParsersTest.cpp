@@ -4,7 +4,7 @@
 
 #include "GifScreen.h"
 #include "ImageBytes.h"
-#include "ImageFormat.h"
+#include "ImageSniffer.h"
 #include "JpegOrientation.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/shell.h"

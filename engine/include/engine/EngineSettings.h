@@ -1,23 +1,21 @@
 // The engine's registry settings, read by every handler object when it is initialised.
 #pragma once
 
+#include "engine/Identifiers.h"
 #include "platform/registry.h"
 
 struct EngineSettings {
-    bool Luminance = true;
-    bool Entropy = true;
-    bool CoverArt = true;
-    bool ForceUpdateL2Cache = false;
-    int32_t MaxRetryCount = 50;
-    double LuminanceLowerLimit = 0.4;
-    double LuminanceUpperLimit = 0.8;
-    double EntropyLowerLimit = 0.2;
-    double PositionSeek = 0.33;
-    int32_t ScalingMethod = 2;
+    bool Luminance = peekora::setting::Luminance.defaultValue != 0;
+    bool Entropy = peekora::setting::Entropy.defaultValue != 0;
+    bool CoverArt = peekora::setting::CoverArt.defaultValue != 0;
+    bool ForceUpdateL2Cache = peekora::setting::ForceUpdateL2Cache.defaultValue != 0;
+    int32_t MaxRetryCount = static_cast<int32_t>(peekora::setting::MaxRetryCount.defaultValue);
+    double LuminanceLowerLimit = peekora::setting::LuminanceLowerLimit.defaultValue / 100.0;
+    double LuminanceUpperLimit = peekora::setting::LuminanceUpperLimit.defaultValue / 100.0;
+    double EntropyLowerLimit = peekora::setting::EntropyLowerLimit.defaultValue / 100.0;
+    double PositionSeek = peekora::setting::PositionSeek.defaultValue / 100.0;
+    int32_t ScalingMethod = static_cast<int32_t>(peekora::setting::ScalingMethod.defaultValue);
 };
-
-// "Software\Orvane\Peekora" below HKEY_LOCAL_MACHINE.
-inline constexpr const wchar_t* kEngineSettingsKey = L"Software\\Orvane\\Peekora";
 
 // Reads the engine key in the given registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
 // Absent values keep their defaults. Returns the Debug switch.

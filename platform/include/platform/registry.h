@@ -8,6 +8,9 @@
 
 #include "platform/wintypes.h"
 
+#include <optional>
+#include <string>
+
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;
@@ -61,3 +64,13 @@ PEEKORA_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameCh
                                DWORD* type, BYTE* data, DWORD* dataSize);
 PEEKORA_API LONG RegCloseKey(HKEY key);
 }
+
+// Library-side helpers (not platform calls).
+namespace peekora {
+// A REG_SZ or REG_EXPAND_SZ value read by its stored length (a stored terminator is dropped).
+// Absent when the value is missing, is not a string, or is larger than 64 KiB.
+PEEKORA_API std::optional<std::wstring> ReadRegistryString(HKEY key, LPCWSTR valueName);
+// The same for a value of `subKey` below `key`, opened for reading in `view` (0 or KEY_WOW64_*).
+PEEKORA_API std::optional<std::wstring> ReadRegistryString(HKEY key, const std::wstring& subKey, LPCWSTR valueName,
+                                                       REGSAM view = 0);
+}  // namespace peekora

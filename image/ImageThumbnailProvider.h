@@ -3,9 +3,6 @@
 
 #include "engine/ThumbnailProvider.h"
 
-// {6014F354-B251-4926-8FE9-4634E24789AC}
-inline constexpr CLSID CLSID_PictThumb = {0x6014F354, 0xB251, 0x4926, {0x8F, 0xE9, 0x46, 0x34, 0xE2, 0x47, 0x89, 0xAC}};
-
 class ImageThumbnailProvider final : public ThumbnailProvider {
 public:
     // A new object with one reference, or null when memory runs out.
@@ -15,7 +12,7 @@ public:
     HRESULT ProcessThumbnail(HBITMAP* bitmap) override;
 
 private:
-    ImageThumbnailProvider() : ThumbnailProvider(CLSID_PictThumb) {}
+    ImageThumbnailProvider() : ThumbnailProvider(peekora::CLSID_PictThumb) {}
     ~ImageThumbnailProvider() override = default;
 
     // Reads what the file tells beyond the decoder: the JPEG orientation, or the GIF logical

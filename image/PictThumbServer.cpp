@@ -2,5 +2,5 @@
 #include "ImageThumbnailProvider.h"
 #include "engine/ComServer.h"
 
-PEEKORA_COM_SERVER(ServerDescription{CLSID_PictThumb, L"Orvane Peekora / Thumbnail Handler for Image Files", L".bmp",
+PEEKORA_COM_SERVER(ServerDescription{peekora::CLSID_PictThumb, L"Orvane Peekora / Thumbnail Handler for Image Files", L".bmp",
                                      KEY_WOW64_32KEY, &ImageThumbnailProvider::Create});

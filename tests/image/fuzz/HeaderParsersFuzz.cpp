@@ -6,8 +6,8 @@
 
 #include "FuzzTarget.h"
 #include "GifScreen.h"
-#include "ImageBytes.h"
-#include "ImageFormat.h"
+#include "../ImageBytes.h"
+#include "ImageSniffer.h"
 #include "JpegOrientation.h"
 #include "platform/shell.h"
 

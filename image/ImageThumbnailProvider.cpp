@@ -4,7 +4,7 @@
 #include <new>
 
 #include "GifScreen.h"
-#include "ImageFormat.h"
+#include "ImageSniffer.h"
 #include "JpegOrientation.h"
 #include "StreamReader.h"
 #include "engine/Log.h"

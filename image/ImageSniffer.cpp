@@ -1,5 +1,5 @@
 // Format hints for nameless picture streams, from the leading signature or the TGA 2.0 footer.
-#include "ImageFormat.h"
+#include "ImageSniffer.h"
 
 #include <cstdint>
 #include <cstring>
