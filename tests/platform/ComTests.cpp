@@ -5,15 +5,14 @@
 #include <iterator>
 #include <string>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/objidl.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 // {5D4C3B2A-1908-4F7E-8D6C-5B4A39281706}, the test server's class.
 constexpr CLSID kServerClsid = {0x5D4C3B2A, 0x1908, 0x4F7E, {0x8D, 0x6C, 0x5B, 0x4A, 0x39, 0x28, 0x17, 0x06}};
@@ -208,3 +207,4 @@ TEST_F(ActivationTest, FailuresHaveThePlatformCodes) {
 }
 
 }  // namespace
+}  // namespace peekora_test

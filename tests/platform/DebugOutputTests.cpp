@@ -5,12 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/debugapi.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 class DebugOutputTest : public RootTest {
 protected:
@@ -55,3 +54,4 @@ TEST_F(DebugOutputTest, ConcurrentWritersDoNotInterleave) {
 }
 
 }  // namespace
+}  // namespace peekora_test

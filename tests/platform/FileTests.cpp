@@ -7,12 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/fileapi.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 class PathTest : public RootTest {};
 
@@ -193,3 +192,4 @@ TEST_F(FileApiTest, ReadOnlyFileHandles) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -1,11 +1,12 @@
 // DIB sections and memory device contexts: formats, descriptions, handle checks, no leaks.
+#include <gtest/gtest.h>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "TempRoot.h"
 #include "platform/gdi.h"
 
+namespace peekora_test {
 namespace {
 
 BITMAPINFO Info(LONG width, LONG height, WORD bits = 32, DWORD compression = BI_RGB) {
@@ -119,3 +120,4 @@ TEST(Gdi, ThreadsCreateAndDeleteWithoutLeaks) {
 }
 
 }  // namespace
+}  // namespace peekora_test

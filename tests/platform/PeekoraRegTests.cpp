@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 struct ToolRun {
     int status = -1;
@@ -106,3 +105,4 @@ TEST_F(PeekoraRegTest, DeleteAndFailures) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -7,14 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
 
 extern char** environ;
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 pid_t StartWriter(const char* count, const char* prefix) {
     char* argv[] = {const_cast<char*>(PEEKORA_REGISTRY_WRITER), const_cast<char*>(count), const_cast<char*>(prefix),
@@ -128,3 +127,4 @@ TEST_F(RegistryConcurrencyTest, ForkedChildUsesItsOwnConnection) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -3,12 +3,11 @@
 #include <iterator>
 #include <string>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -62,7 +61,7 @@ TEST_F(RegistryCorruptionTest, RepairedDatabaseIsUsedAgain) {
 }
 
 TEST(RegistryUnavailable, RootThatCannotHoldADatabaseIsReported) {
-    peekora::test::TempRoot root;
+    TempRoot root;
     // The machine root is a plain file: no folder, so no database, can be made there.
     const std::string file = root.Path() + "/not-a-folder";
     std::ofstream(file) << "x";
@@ -76,3 +75,4 @@ TEST(RegistryUnavailable, RootThatCannotHoldADatabaseIsReported) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 // Closes a key at the end of a scope.
 struct Key {
@@ -419,7 +418,7 @@ TEST_F(RegistryTest, EachMachineRootHasItsOwnRegistry) {
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\First", &key), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key.h, L"V", 1), ERROR_SUCCESS);
     {
-        peekora::test::TempRoot other;
+        TempRoot other;
         Key there;
         EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\First", 0, KEY_READ, there.out()),
                   ERROR_FILE_NOT_FOUND);
@@ -433,3 +432,4 @@ TEST_F(RegistryTest, EachMachineRootHasItsOwnRegistry) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -3,13 +3,12 @@
 #include <iterator>
 #include <string>
 
-#include "TempRoot.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/fileapi.h"
 #include "platform/shell.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora::test::RootTest;
 
 LARGE_INTEGER Offset(LONGLONG v) {
     LARGE_INTEGER li;
@@ -182,3 +181,4 @@ TEST_F(ShellChangeTest, NotificationsAreCountedAndLogged) {
 }
 
 }  // namespace
+}  // namespace peekora_test

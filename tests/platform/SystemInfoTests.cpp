@@ -1,13 +1,14 @@
 // The system version from the environment, and module handles and file names.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <string>
 
-#include "TempRoot.h"
 #include "platform/fileapi.h"
 #include "platform/sysinfo.h"
 
+namespace peekora_test {
 namespace {
 
 // A function of the test program itself.
@@ -84,3 +85,4 @@ TEST(Modules, ProgramAndRuntimeLibrary) {
 }
 
 }  // namespace
+}  // namespace peekora_test

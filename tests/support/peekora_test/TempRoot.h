@@ -66,4 +66,10 @@ private:
     std::optional<std::string> previousDebug_;
 };
 
+// A fixture that gives every test its own machine root.
+class RootTest : public ::testing::Test {
+protected:
+    TempRoot root_;
+};
+
 }  // namespace peekora_test
