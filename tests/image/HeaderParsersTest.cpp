@@ -9,13 +9,11 @@
 #include "peekora_test/TempRoot.h"
 #include "platform/shell.h"
 
+namespace peekora_test {
 namespace {
 
 // Every test runs on a machine root of its own.
-class HeaderParsers : public ::testing::Test {
-protected:
-    peekora_test::TempRoot root_;
-};
+class HeaderParsers : public RootTest {};
 
 struct Stream {
     explicit Stream(const Bytes& bytes) : p(SHCreateMemStream(bytes.empty() ? nullptr : bytes.data(), bytes.size())) {}
@@ -229,3 +227,4 @@ TEST_F(HeaderParsers, GifScreenSizeIsLittleEndianAndShortHeadersFail) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace peekora_test {
+
 using Bytes = std::vector<uint8_t>;
 
 inline void Append(Bytes& out, const Bytes& more) {
@@ -105,3 +107,5 @@ inline Bytes TgaFooter() {
     footer.push_back(0);
     return footer;
 }
+
+}  // namespace peekora_test

@@ -3,26 +3,24 @@
 
 #include <cstdlib>
 
-Thumbnail RequestPictThumb(peekora_test::Via via, const std::string& path, UINT edge) {
+#include "engine/Identifiers.h"
+
+namespace peekora_test {
+
+Thumbnail RequestPictThumb(Via via, const std::string& path, UINT edge) {
     Thumbnail thumbnail;
     HBITMAP bitmap = nullptr;
     thumbnail.result =
-        peekora_test::RequestThumbnail(kPictThumbClassId, via, std::wstring(path.begin(), path.end()), edge, &bitmap);
+        RequestThumbnail(peekora::CLSID_PictThumb, via, std::wstring(path.begin(), path.end()), edge, &bitmap);
     if (!bitmap) return thumbnail;
-    const peekora_test::BitmapFacts facts = peekora_test::DescribeBitmap(bitmap);
+    thumbnail.bitmap = DescribeBitmap(bitmap);
     DeleteObject(bitmap);
-    if (facts.width <= 0 || facts.height <= 0) {
+    if (thumbnail.bitmap.width <= 0 || thumbnail.bitmap.height <= 0) {
         thumbnail.result = E_UNEXPECTED;  // thumbnails are bottom-up 32-bit DIB sections
         return thumbnail;
     }
-    thumbnail.width = facts.width;
-    thumbnail.height = facts.height;
-    thumbnail.pixels.resize(facts.pixels.size());
-    for (int y = 0; y < thumbnail.height; ++y) {
-        // Bottom-up: the last row in memory is the top of the picture.
-        const auto row = facts.pixels.begin() + static_cast<ptrdiff_t>(thumbnail.height - 1 - y) * thumbnail.width;
-        std::copy(row, row + thumbnail.width, thumbnail.pixels.begin() + static_cast<ptrdiff_t>(y) * thumbnail.width);
-    }
+    thumbnail.width = thumbnail.bitmap.width;
+    thumbnail.height = thumbnail.bitmap.height;
     return thumbnail;
 }
 
@@ -34,3 +32,5 @@ bool NearColour(uint32_t pixel, uint32_t expectedRgb, int tolerance) {
     }
     return true;
 }
+
+}  // namespace peekora_test

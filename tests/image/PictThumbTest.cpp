@@ -5,16 +5,13 @@
 #include <tuple>
 
 #include "PictThumbClient.h"
-#include "peekora_test/HandlerRegistration.h"
-#include "peekora_test/MediaFixtures.h"
-#include "peekora_test/TempRoot.h"
+#include "peekora_test/TestSupport.h"
 #include "platform/com.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
 
+namespace peekora_test {
 namespace {
-
-using peekora_test::Via;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 constexpr uint32_t kSolid = 0x3366CC;
@@ -24,7 +21,7 @@ protected:
     void SetUp() override {
         fixtures_ = root_.Folder("fixtures");
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(peekora_test::RegisterHandlerLibrary(PICTTHUMB_PATH), S_OK);
+        ASSERT_EQ(RegisterHandlerLibrary(PICTTHUMB_PATH), S_OK);
         liveBitmaps_ = peekora::LiveBitmapCount();
     }
     void TearDown() override {
@@ -37,12 +34,12 @@ protected:
 
     // Writes the bytes to a fixture file and asks for its thumbnail.
     Thumbnail Request(Via via, const std::string& name, const Bytes& bytes, UINT edge) {
-        peekora_test::WriteFileBytes(Fixture(name), bytes);
+        WriteFileBytes(Fixture(name), bytes);
         return RequestPictThumb(via, Fixture(name), edge);
     }
 
     Bytes MakeFixture(const std::string& name, const std::string& ffmpegArgs) {
-        return peekora_test::ReadFileBytes(peekora_test::MakeMediaFixture(fixtures_, name, ffmpegArgs));
+        return ReadFileBytes(MakeMediaFixture(fixtures_, name, ffmpegArgs));
     }
 
     // A picture of four quadrants: red, green on top, blue, white below.
@@ -60,13 +57,13 @@ protected:
                                      std::to_string(height) + ",format=rgb24 -frames:v 1 " + extra);
     }
 
-    peekora_test::TempRoot root_;
+    TempRoot root_;
     std::string fixtures_;
     int liveBitmaps_ = 0;
 };
 
 void ExpectCentre(const Thumbnail& t, uint32_t rgb, int tolerance) {
-    ASSERT_FALSE(t.pixels.empty());
+    ASSERT_FALSE(t.bitmap.pixels.empty());
     EXPECT_TRUE(NearColour(t.At(t.width / 2, t.height / 2), rgb, tolerance))
         << std::hex << t.At(t.width / 2, t.height / 2);
 }
@@ -87,7 +84,7 @@ TEST_F(PictThumbTest, DecodesEveryFormatByContentsOrByName) {
         Solid(c.file, 48, 32, c.extra);
         // Nameless, the format comes from sniffing; otherwise from the name.
         for (Via via : {Via::NamelessStream, Via::NamedStream, Via::Item, Via::Path}) {
-            SCOPED_TRACE(testing::Message() << c.file << " " << peekora_test::ViaName(via));
+            SCOPED_TRACE(testing::Message() << c.file << " " << ViaName(via));
             const Thumbnail t = RequestPictThumb(via, Fixture(c.file), 256);
             ASSERT_EQ(t.result, S_OK);
             EXPECT_EQ(t.width, 48);
@@ -308,20 +305,10 @@ TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
     }
 }
 
-// Turns the handler's diagnostic log on in the registry view PictThumb reads.
-void EnableDebugLog() {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, nullptr, 0,
-                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              0);
-    const DWORD on = 1;
-    EXPECT_EQ(RegSetValueExW(key, L"Debug", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on), 0);
-    RegCloseKey(key);
-}
-
 TEST_F(PictThumbTest, LogsTheOrientationFoundAndTheOutcome) {
     root_.CaptureDebugOutput();
-    EnableDebugLog();
+    // The handler's diagnostic log, in the registry view PictThumb reads.
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const Bytes jpeg = QuadrantJpeg(64, 32);
     ASSERT_EQ(Request(Via::NamelessStream, "seven.jpg", SpliceAfterSoi(jpeg, ExifApp1(7)), 256).result, S_OK);
     ASSERT_EQ(Request(Via::NamelessStream, "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40), 256).result, E_NOTIMPL);
@@ -334,3 +321,4 @@ TEST_F(PictThumbTest, LogsTheOrientationFoundAndTheOutcome) {
 }
 
 }  // namespace
+}  // namespace peekora_test

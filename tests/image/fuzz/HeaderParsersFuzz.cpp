@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Well-formed heads of each format the parsers know.
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
+    using namespace peekora_test;
     Bytes jpeg{0xFF, 0xD8};
     Append(jpeg, JfifApp0());
     ExifLayout layout;
