@@ -10,33 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "peekora_test/Pixels.h"
+#include "peekora_test/TempRoot.h"
 #include "platform/platform.h"
 
-namespace fs = std::filesystem;
-using peekora::Picture;
-
+namespace peekora_test {
 namespace {
 
+using peekora::Picture;
 using Bytes = std::vector<BYTE>;
 
-struct Bgra {
-    int b, g, r, a;
-};
-
-class PictureCodecTest : public ::testing::Test {
+class PictureCodecTest : public RootTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/peekora-picture-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("PEEKORA_ROOT", root_.c_str(), 1);
-        bitmapsBefore_ = peekora::LiveBitmapCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    void SetUp() override { bitmapsBefore_ = peekora::LiveBitmapCount(); }
+    void TearDown() override { EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_); }
 
     // A 64x32 picture of four 32x16 quadrants: red, lime / blue, white, made by the ffmpeg tool.
     Bytes Quadrants(const std::string& extension, const std::string& options = "") {
@@ -48,31 +35,25 @@ protected:
     }
 
     Bytes Generate(const std::string& extension, const std::string& input) {
-        const fs::path file = root_ / ("fixture." + extension);
-        const std::string command =
-            "ffmpeg -nostdin -loglevel error -y " + input + " -frames:v 1 \"" + file.string() + "\"";
+        const std::string file = root_.File("fixture." + extension);
+        const std::string command = "ffmpeg -nostdin -loglevel error -y " + input + " -frames:v 1 \"" + file + "\"";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(file, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path root_;
     int bitmapsBefore_ = 0;
 };
 
-Bgra PixelAt(const Picture& p, UINT x, UINT y) {
-    const BYTE* q = p.bgra.data() + (size_t{y} * p.width + x) * 4;
-    return {q[0], q[1], q[2], q[3]};
-}
-
-void ExpectColour(const Bgra& actual, const Bgra& expected, int tolerance, const std::string& where) {
+void ExpectColour(uint32_t word, const Rgba& expected, int tolerance, const std::string& where) {
+    const Rgba actual = ChannelsOf(word);
     EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
     EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
     EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
     EXPECT_NEAR(actual.a, expected.a, tolerance) << where;
 }
 
-constexpr Bgra kRed{0, 0, 255, 255}, kLime{0, 255, 0, 255}, kBlue{255, 0, 0, 255}, kWhite{255, 255, 255, 255};
+constexpr Rgba kRed{255, 0, 0, 255}, kLime{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
 void ExpectQuadrants(const Picture& p, int tolerance, const std::string& label) {
     ASSERT_EQ(p.width, 64u) << label;
@@ -115,7 +96,7 @@ TEST_F(PictureCodecTest, KeepsStraightAlpha) {
     const Bytes bytes = Generate("png", "-f lavfi -i color=c=red@0.5:s=8x8,format=rgba");
     Picture picture;
     ASSERT_EQ(peekora::DecodePicture(bytes.data(), bytes.size(), &picture), S_OK);
-    ExpectColour(PixelAt(picture, 3, 3), {0, 0, 255, 128}, 1, "half transparent red");
+    ExpectColour(PixelAt(picture, 3, 3), {255, 0, 0, 128}, 1, "half transparent red");
 }
 
 TEST_F(PictureCodecTest, RefusesDamagedBytesWithoutAPicture) {
@@ -182,7 +163,7 @@ TEST_F(PictureCodecTest, RefusesPicturesDeclaredLargerThanTheLimit) {
     }
 }
 
-Picture Solid(UINT width, UINT height, Bgra colour) {
+Picture Solid(UINT width, UINT height, Rgba colour) {
     Picture p;
     p.width = width;
     p.height = height;
@@ -222,7 +203,7 @@ TEST_F(PictureCodecTest, ScalingDoesNotDarkenEdgesNextToTransparentPixels) {
     ASSERT_EQ(peekora::ScalePicture(p, 16, 1, &scaled), S_OK);
     bool sawPartial = false;
     for (UINT x = 0; x < 16; ++x) {
-        const Bgra px = PixelAt(scaled, x, 0);
+        const Rgba px = ChannelsOf(PixelAt(scaled, x, 0));
         if (px.a < 8) continue;  // too faint to carry a colour reliably
         sawPartial |= px.a < 250;
         EXPECT_GE(px.r, 240) << "x=" << x << " alpha " << px.a;
@@ -249,9 +230,10 @@ struct BitmapDeleter {
 };
 using BitmapPtr = std::unique_ptr<HBITMAP__, BitmapDeleter>;
 
-Bgra StoredPixel(const BITMAP& bm, int row, int x) {
+// The pixel word at `x` of the row stored `row`-th in memory (whatever the picture's row order).
+uint32_t StoredPixel(const BITMAP& bm, int row, int x) {
     const BYTE* q = static_cast<const BYTE*>(bm.bmBits) + static_cast<size_t>(row) * bm.bmWidthBytes + x * 4;
-    return {q[0], q[1], q[2], q[3]};
+    return uint32_t{q[0]} | (uint32_t{q[1]} << 8) | (uint32_t{q[2]} << 16) | (uint32_t{q[3]} << 24);
 }
 
 TEST_F(PictureCodecTest, BitmapIsBottomUpAndComposedOverTheBackground) {
@@ -262,11 +244,11 @@ TEST_F(PictureCodecTest, BitmapIsBottomUpAndComposedOverTheBackground) {
     p.bgra = {0, 0, 255, 255, 10, 20, 30, 0, 255, 0, 0, 128, 0, 255, 0, 255};
     struct Case {
         uint32_t background;
-        Bgra transparent, halfBlue;
+        Rgba transparent, halfBlue;
     };
     const Case cases[] = {
-        {0x00FFFFFF, {255, 255, 255, 0}, {255, 127, 127, 128}},  // white, itself transparent
-        {0xFF000000, {0, 0, 0, 255}, {128, 0, 0, 255}},          // opaque black
+        {0x00FFFFFF, {255, 255, 255, 0}, {127, 127, 255, 128}},  // white, itself transparent
+        {0xFF000000, {0, 0, 0, 255}, {0, 0, 128, 255}},          // opaque black
     };
     for (const Case& c : cases) {
         BitmapPtr bitmap(peekora::CreateBitmapFromPicture(p, c.background));
@@ -307,3 +289,4 @@ TEST_F(PictureCodecTest, DecodeScaleAndBitmapLeaveNoBitmapBehind) {
 }
 
 }  // namespace
+}  // namespace peekora_test
