@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+namespace peekora_test {
 namespace {
 
 using namespace audio_test;
@@ -248,3 +249,4 @@ TEST_F(ApeTagTest, BinaryItemWithoutBytesIsSkipped) {
 }
 
 }  // namespace
+}  // namespace peekora_test

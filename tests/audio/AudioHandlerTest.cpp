@@ -8,20 +8,15 @@
 
 #include "ByteStreams.h"
 #include "PictureBlocks.h"
-#include "peekora_test/HandlerRegistration.h"
-#include "peekora_test/TempRoot.h"
-#include "peekora_test/ThumbnailRequest.h"
+#include "peekora_test/TestSupport.h"
 #include "platform/platform.h"
 
 #ifdef HARKTHUMB_LIBRARY
 
+namespace peekora_test {
 namespace {
 
 using namespace audio_test;
-using peekora_test::Via;
-
-// {401B1C1D-C7EB-4534-882B-06CFAD467783}
-constexpr CLSID kHarkThumb = {0x401B1C1D, 0xC7EB, 0x4534, {0x88, 0x2B, 0x06, 0xCF, 0xAD, 0x46, 0x77, 0x83}};
 
 std::string samplesFolder;  // made once for the whole suite by the demo's sample script
 
@@ -29,19 +24,9 @@ std::string Sample(const std::string& name) {
     return samplesFolder + "/" + name;
 }
 
-struct Colour {
-    int r, g, b;
-};
-
-// The pixel at (x, y) counted from the picture's top row, whatever the row order in memory.
-Colour PixelAt(const peekora_test::BitmapFacts& facts, LONG x, LONG y) {
-    const LONG height = facts.height < 0 ? -facts.height : facts.height;
-    const LONG row = facts.height > 0 ? height - 1 - y : y;
-    const uint32_t word = facts.pixels[static_cast<size_t>(row) * facts.width + x];
-    return {static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF)};
-}
-
-void ExpectNear(Colour actual, Colour expected, const std::string& where) {
+// Each colour channel of the pixel word within 40 of the expected (alpha ignored).
+void ExpectNear(uint32_t word, Rgba expected, const std::string& where) {
+    const Rgba actual = ChannelsOf(word);
     EXPECT_NEAR(actual.r, expected.r, 40) << where;
     EXPECT_NEAR(actual.g, expected.g, 40) << where;
     EXPECT_NEAR(actual.b, expected.b, 40) << where;
@@ -49,7 +34,7 @@ void ExpectNear(Colour actual, Colour expected, const std::string& where) {
 
 // The samples' cover: four quadrants, red and lime above blue and white.
 void ExpectCover(HBITMAP bitmap, LONG edge, const std::string& label) {
-    const peekora_test::BitmapFacts facts = peekora_test::DescribeBitmap(bitmap);
+    const BitmapFacts facts = DescribeBitmap(bitmap);
     ASSERT_EQ(facts.width, edge) << label;
     ASSERT_EQ(facts.height < 0 ? -facts.height : facts.height, edge) << label;
     const LONG q = edge / 4;
@@ -57,16 +42,6 @@ void ExpectCover(HBITMAP bitmap, LONG edge, const std::string& label) {
     ExpectNear(PixelAt(facts, edge - q, q), {0, 255, 0}, label + " top right");
     ExpectNear(PixelAt(facts, q, edge - q), {0, 0, 255}, label + " bottom left");
     ExpectNear(PixelAt(facts, edge - q, edge - q), {255, 255, 255}, label + " bottom right");
-}
-
-void SetEngineValue(const wchar_t* name, DWORD value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, nullptr, 0,
-                              KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
 }
 
 class AudioHandlerTest : public ::testing::Test {
@@ -84,7 +59,7 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_EQ(peekora_test::RegisterHandlerLibrary(HARKTHUMB_LIBRARY), S_OK);
+        ASSERT_EQ(RegisterHandlerLibrary(HARKTHUMB_LIBRARY), S_OK);
         bitmapsBefore_ = peekora::LiveBitmapCount();
     }
     void TearDown() override { EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_); }
@@ -92,7 +67,7 @@ protected:
     // A request whose bitmap is checked by `check` and then deleted.
     HRESULT Request(const std::string& path, Via via, UINT edge, const std::function<void(HBITMAP)>& check = nullptr) {
         HBITMAP bitmap = nullptr;
-        const HRESULT hr = peekora_test::RequestThumbnail(kHarkThumb, via, peekora::FromUtf8(path), edge, &bitmap);
+        const HRESULT hr = RequestThumbnail(peekora::CLSID_HarkThumb, via, peekora::FromUtf8(path), edge, &bitmap);
         if (bitmap) {
             if (check) check(bitmap);
             DeleteObject(bitmap);
@@ -103,7 +78,7 @@ protected:
         return hr;
     }
 
-    peekora_test::TempRoot root_;
+    TempRoot root_;
     int bitmapsBefore_ = 0;
 };
 
@@ -129,7 +104,7 @@ TEST_F(AudioHandlerTest, FindsEveryCoverOfTheSampleSetByEveryRoute) {
                              "cover-covr.m4a",   "cover-stub.wv",    "cover-apetag.ofr"};
     for (const char* name : samples) {
         for (Via via : {Via::NamedStream, Via::NamelessStream, Via::Item, Via::Path}) {
-            const std::string label = std::string(name) + " by " + peekora_test::ViaName(via);
+            const std::string label = std::string(name) + " by " + ViaName(via);
             EXPECT_EQ(Request(Sample(name), via, 256, [&](HBITMAP b) { ExpectCover(b, 256, label); }), S_OK) << label;
         }
     }
@@ -137,7 +112,7 @@ TEST_F(AudioHandlerTest, FindsEveryCoverOfTheSampleSetByEveryRoute) {
 
 TEST_F(AudioHandlerTest, ProcessingLogLines) {
     root_.CaptureDebugOutput();
-    SetEngineValue(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
     EXPECT_EQ(Request(Sample("cover-block.flac"), Via::NamelessStream, 96), S_OK);
     const std::string log = root_.DebugOutput();
     EXPECT_NE(log.find("Peekora: Start processing audio.flac. Size = 96\r\n"), std::string::npos) << log;
@@ -147,7 +122,7 @@ TEST_F(AudioHandlerTest, ProcessingLogLines) {
 
 TEST_F(AudioHandlerTest, FileWithoutAPictureFailsCleanly) {
     root_.CaptureDebugOutput();
-    SetEngineValue(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
     EXPECT_EQ(Request(Sample("no-cover.mp3"), Via::NamedStream, 256), E_NOTIMPL);
     const std::string log = root_.DebugOutput();
     EXPECT_NE(log.find("Peekora: Processing failed\r\n"), std::string::npos) << log;
@@ -155,7 +130,7 @@ TEST_F(AudioHandlerTest, FileWithoutAPictureFailsCleanly) {
 }
 
 TEST_F(AudioHandlerTest, CoverArtSettingDoesNotMatterForAudio) {
-    SetEngineValue(L"CoverArt", 0);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::CoverArt.name, 0);
     EXPECT_EQ(Request(Sample("cover-id3v23.mp3"), Via::NamedStream, 128,
                       [](HBITMAP b) { ExpectCover(b, 128, "CoverArt off"); }),
               S_OK);
@@ -169,14 +144,14 @@ TEST_F(AudioHandlerTest, SmallEdgesAndEnlargement) {
 }
 
 // Writes `bytes` as a file of the test's root and returns its path.
-std::string WriteSample(const peekora_test::TempRoot& root, const std::string& name, const Bytes& bytes) {
+std::string WriteSample(const TempRoot& root, const std::string& name, const Bytes& bytes) {
     const std::string path = root.File(name);
-    peekora_test::WriteFileBytes(path, bytes);
+    WriteFileBytes(path, bytes);
     return path;
 }
 
 Bytes ReadSample(const std::string& name) {
-    return peekora_test::ReadFileBytes(Sample(name));
+    return ReadFileBytes(Sample(name));
 }
 
 size_t Find(const Bytes& bytes, const std::string& text, size_t from = 0) {
@@ -212,7 +187,7 @@ TEST_F(AudioHandlerTest, OptimFrogWithoutTagFails) {
 
 TEST_F(AudioHandlerTest, RefusedApeTagsAreLogged) {
     root_.CaptureDebugOutput();
-    SetEngineValue(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
     const Bytes ofr = ReadSample("cover-apetag.ofr");
     const size_t footer = ofr.size() - 32;
     struct Case {
@@ -250,7 +225,7 @@ TEST_F(AudioHandlerTest, TheFirstPictureInStreamOrderWins) {
               0);
     EXPECT_EQ(Request(mp3, Via::NamedStream, 64,
                       [](HBITMAP b) {
-                          const peekora_test::BitmapFacts facts = peekora_test::DescribeBitmap(b);
+                          const BitmapFacts facts = DescribeBitmap(b);
                           ASSERT_EQ(facts.width, 64);
                           ExpectNear(PixelAt(facts, 32, 32), {255, 0, 0}, "first cover");
                       }),
@@ -268,7 +243,7 @@ TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
                      cover + "'")
                         .c_str()),
         0);
-    const Bytes jpeg = peekora_test::ReadFileBytes(cover);
+    const Bytes jpeg = ReadFileBytes(cover);
     const auto size = static_cast<uint32_t>(jpeg.size());
     const Bytes good = PictureBlock(jpeg, 10, 0, size);
     struct Case {
@@ -303,7 +278,7 @@ TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
 
 TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
     root_.CaptureDebugOutput();
-    SetEngineValue(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
     const Bytes mp3 = ReadSample("cover-id3v23.mp3");
     const Bytes flac = ReadSample("cover-block.flac");
     const Bytes ofr = ReadSample("cover-apetag.ofr");
@@ -366,7 +341,7 @@ TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
         const std::string path = WriteSample(root_, std::string("damaged.") + c.extension, c.bytes);
         for (Via via : {Via::NamedStream, Via::NamelessStream}) {
             const size_t logged = root_.DebugOutput().size();
-            EXPECT_EQ(Request(path, via, 256), E_NOTIMPL) << c.name << " by " << peekora_test::ViaName(via);
+            EXPECT_EQ(Request(path, via, 256), E_NOTIMPL) << c.name << " by " << ViaName(via);
             const std::string log = root_.DebugOutput().substr(logged);
             EXPECT_NE(log.find("Peekora: Start processing "), std::string::npos) << c.name << "\n" << log;
             EXPECT_NE(log.find("Peekora: Processing failed\r\n"), std::string::npos) << c.name << "\n" << log;
@@ -375,5 +350,6 @@ TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
 }
 
 }  // namespace
+}  // namespace peekora_test
 
 #endif  // HARKTHUMB_LIBRARY

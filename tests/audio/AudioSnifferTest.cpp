@@ -5,6 +5,7 @@
 #include "ByteStreams.h"
 #include "peekora_test/TempRoot.h"
 
+namespace peekora_test {
 namespace {
 
 using namespace audio_test;
@@ -38,7 +39,7 @@ struct SniffCase {
 };
 
 TEST(AudioSniffer, SignatureTable) {
-    peekora_test::TempRoot root;
+    TempRoot root;
     const Bytes asfGuid = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
     Bytes asfBroken = asfGuid;
@@ -94,7 +95,7 @@ TEST(AudioSniffer, SignatureTable) {
 }
 
 TEST(AudioSniffer, Id3TagsAreSkipped) {
-    peekora_test::TempRoot root;
+    TempRoot root;
     const Bytes frame = {0xFF, 0xFB, 0x90, 0x64};
     const SniffCase cases[] = {
         // syncsafe 00 00 20 00 = 4096: the MPEG frame stands at 4106
@@ -116,7 +117,7 @@ TEST(AudioSniffer, Id3TagsAreSkipped) {
 }
 
 TEST(AudioSniffer, ThousandsOfEmptyTagsInARow) {
-    peekora_test::TempRoot root;
+    TempRoot root;
     // Half a million empty tags: a sniffer that recursed per tag would run out of stack.
     Bytes bytes;
     const Bytes empty = Id3Header(0);
@@ -130,3 +131,4 @@ TEST(AudioSniffer, ThousandsOfEmptyTagsInARow) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -3,6 +3,7 @@
 
 #include "PictureExtensions.h"
 
+namespace peekora_test {
 namespace {
 
 TEST(PictureExtensions, MapsFileNamesToDecodersWithoutRegardToCase) {
@@ -37,3 +38,4 @@ TEST(PictureExtensions, MapsFileNamesToDecodersWithoutRegardToCase) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "ByteStreams.h"
+#include "peekora_test/ByteStream.h"
 #include "WavPackStub.h"
 #include "peekora_test/TempRoot.h"
 
+namespace peekora_test {
 namespace {
 
 using namespace audio_test;
@@ -24,7 +26,7 @@ Bytes WithBlockAt(size_t offset, size_t total) {
 }
 
 TEST(WavPackStub, FindsTheFirstBlockNearTheStart) {
-    peekora_test::TempRoot root;
+    TempRoot root;
     struct Case {
         const char* name;
         Bytes bytes;
@@ -49,24 +51,25 @@ TEST(WavPackStub, FindsTheFirstBlockNearTheStart) {
 }
 
 TEST(WavPackStub, ReadsInBlocks) {
-    peekora_test::TempRoot root;
+    TempRoot root;
     {
-        CountingStream stream(MemoryStream(WithBlockAt(0, 4096)));
-        EXPECT_EQ(SkipToWavPackBlock(&stream), 0);
-        EXPECT_EQ(stream.reads, 1);
+        ComPtr<peekora_test::ByteStream> stream = peekora_test::ByteStream::Make(WithBlockAt(0, 4096));
+        EXPECT_EQ(SkipToWavPackBlock(stream.Get()), 0);
+        EXPECT_EQ(stream->reads, 1);
     }
     {
         // Two mebibytes without a block: the search reads its mebibyte in a handful of calls.
-        CountingStream stream(MemoryStream(Stub(2 << 20)));
-        EXPECT_EQ(SkipToWavPackBlock(&stream), 0);
-        EXPECT_LE(stream.reads, 20);
-        EXPECT_EQ(Position(&stream), 0u);
+        ComPtr<peekora_test::ByteStream> stream = peekora_test::ByteStream::Make(Stub(2 << 20));
+        EXPECT_EQ(SkipToWavPackBlock(stream.Get()), 0);
+        EXPECT_LE(stream->reads, 20);
+        EXPECT_EQ(Position(stream.Get()), 0u);
     }
     {
-        CountingStream stream(MemoryStream(Stub(100)));
-        EXPECT_EQ(SkipToWavPackBlock(&stream), 0);
-        EXPECT_LE(stream.reads, 2);
+        ComPtr<peekora_test::ByteStream> stream = peekora_test::ByteStream::Make(Stub(100));
+        EXPECT_EQ(SkipToWavPackBlock(stream.Get()), 0);
+        EXPECT_LE(stream->reads, 2);
     }
 }
 
 }  // namespace
+}  // namespace peekora_test
