@@ -10,10 +10,8 @@
 
 #include "peekora_test/MediaFixtures.h"
 
-namespace reelthumb_test {
+namespace peekora_test {
 namespace {
-
-using peekora_test::MakeMediaFixture;
 using peekora_test::ReadFileBytes;
 using peekora_test::WriteFileBytes;
 
@@ -132,4 +130,4 @@ std::string Fixture(const std::string& name) {
     return path;
 }
 
-}  // namespace reelthumb_test
+}  // namespace peekora_test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace reelthumb_test {
+namespace peekora_test {
 
 // The folder of this test process's fixtures (removed at exit).
 const std::string& FixtureFolder();
@@ -36,4 +36,7 @@ inline const char* kUnknownCodec = "unknown-codec.mkv";
 // An uncompressed Flash movie header.
 inline const char* kFlash = "movie.swf";
 
-}  // namespace reelthumb_test
+}  // namespace peekora_test
+
+// The fixtures' former namespace, still named by test files outside this refactor.
+namespace reelthumb_test = peekora_test;

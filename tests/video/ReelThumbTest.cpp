@@ -7,19 +7,14 @@
 #include <set>
 
 #include "ReelThumbFixtures.h"
-#include "VideoSettings.h"
 #include "engine/EngineSettings.h"
 #include "peekora_test/TestSupport.h"
 #include "platform/com.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
 
+namespace peekora_test {
 namespace {
-
-using namespace peekora_test;
-using namespace reelthumb_test;
-
-constexpr CLSID kReelThumb = {0x3C582D4E, 0x327E, 0x41FF, {0x9A, 0xA9, 0x01, 0x33, 0xB1, 0xCA, 0x0A, 0xFA}};
 
 constexpr int kDecoderNotFound = -1128613112;  // FFmpeg's AVERROR_DECODER_NOT_FOUND
 
@@ -27,13 +22,6 @@ int CountOf(const std::string& text, const std::string& what) {
     int count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
     return count;
-}
-
-// Pixel at (x, y) counted from the top-left of the picture as it is shown.
-uint32_t PixelAt(const BitmapFacts& facts, LONG x, LONG y) {
-    const LONG height = facts.height < 0 ? -facts.height : facts.height;
-    const LONG row = facts.height > 0 ? height - 1 - y : y;
-    return facts.pixels[static_cast<size_t>(row) * static_cast<size_t>(facts.width) + static_cast<size_t>(x)];
 }
 
 // The dominant primary of a BGRA pixel: 'R', 'G', 'B', 'W' (white) or '?'.
@@ -52,7 +40,7 @@ protected:
         root_.CaptureDebugOutput();
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
-        SetSetting(L"Debug", 1);
+        SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
         bitmapsBefore_ = peekora::LiveBitmapCount();
     }
     void TearDown() override {
@@ -65,7 +53,7 @@ protected:
     HRESULT Request(const std::string& path, Via via = Via::NamedStream, UINT cx = 256) {
         if (bitmap_) DeleteObject(bitmap_);
         bitmap_ = nullptr;
-        return RequestThumbnail(kReelThumb, via, peekora::FromUtf8(path), cx, &bitmap_);
+        return RequestThumbnail(peekora::CLSID_ReelThumb, via, peekora::FromUtf8(path), cx, &bitmap_);
     }
     BitmapFacts Facts() const { return DescribeBitmap(bitmap_); }
     std::string Log() const { return root_.DebugOutput(); }
@@ -113,7 +101,7 @@ TEST_F(ReelThumb, FirstTrySeeksToAThirdOfTheDuration) {
 }
 
 TEST_F(ReelThumb, PositionSeekZeroReadsFromTheStart) {
-    SetSetting(L"PositionSeek", 0);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::PositionSeek.name, 0);
     ASSERT_EQ(Request(Fixture(kClip)), S_OK);
     EXPECT_NE(Log().find("Initial seek position is 0."), std::string::npos) << Log();
 }
@@ -131,8 +119,8 @@ TEST_F(ReelThumb, DarkPicturesAreRejectedUntilTheBudgetIsSpent) {
 TEST_F(ReelThumb, ClipEndingBeforeTheSeekTargetIsReadFromTheStart) {
     // Near the end the decoder has not recovered from the missing key frame before the file
     // ends. The test pattern is too plain for the entropy limit at this size: judge luminance.
-    SetSetting(L"PositionSeek", 99);
-    SetSetting(L"Entropy", 0);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::PositionSeek.name, 99);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Entropy.name, 0);
     ASSERT_EQ(Request(Fixture(kOneKeyFrameTs)), S_OK) << Log();
     std::string log = Log();
     EXPECT_NE(log.find("2nd try. New seek position is 0."), std::string::npos) << log;
@@ -143,8 +131,8 @@ TEST_F(ReelThumb, AllFourTriesWithTheirLogLines) {
     // Every picture is black and the budget outlasts the clip, so the gate rejects until the
     // end of the file in tries 1 and 2; near the end, behind the only key frame, tries 1 and 3
     // see no picture at all.
-    SetSetting(L"MaxRetryCount", 1000);
-    SetSetting(L"PositionSeek", 99);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::MaxRetryCount.name, 1000);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::PositionSeek.name, 99);
     ASSERT_EQ(Request(Fixture(kOneKeyFrameBlackTs)), S_OK) << Log();
     std::string log = Log();
     std::smatch match;
@@ -167,7 +155,7 @@ TEST_F(ReelThumb, AllFourTriesWithTheirLogLines) {
 
 TEST_F(ReelThumb, RetryBudgetTimesFourSaturates) {
     // 0x40000000 * 4 wraps to 0 in 32 bits, which would let try 2 take the first black picture.
-    SetSetting(L"MaxRetryCount", 0x40000000);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::MaxRetryCount.name, 0x40000000);
     ASSERT_EQ(Request(Fixture(kOneKeyFrameBlackTs)), S_OK) << Log();
     EXPECT_NE(Log().find("3rd try"), std::string::npos) << Log();
 }
@@ -208,7 +196,7 @@ TEST_F(ReelThumb, CoverPictureIsTheThumbnail) {
 }
 
 TEST_F(ReelThumb, CoverArtOffTakesTheVideo) {
-    SetSetting(L"CoverArt", 0);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::CoverArt.name, 0);
     ASSERT_EQ(Request(Fixture(kCover)), S_OK) << Log();
     BitmapFacts facts = Facts();
     EXPECT_EQ(facts.width, 256);
@@ -246,9 +234,9 @@ TEST_F(ReelThumb, FlashMoviesFailCleanly) {
 TEST_F(ReelThumb, RequestWithoutASourceAnswersNotImplemented) {
     // Load alone stores a path and makes no source; GetThumbnail then has nothing to read.
     ComPtr<IPersistFile> file;
-    ASSERT_EQ(
-        CoCreateInstance(kReelThumb, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistFile, file.ReleaseAndGetVoidAddress()),
-        S_OK);
+    ASSERT_EQ(CoCreateInstance(peekora::CLSID_ReelThumb, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistFile,
+                               file.ReleaseAndGetVoidAddress()),
+              S_OK);
     std::wstring path = peekora::FromUtf8(Fixture(kClip));
     ASSERT_EQ(file->Load(path.c_str(), STGM_READ), S_OK);
     ComPtr<IThumbnailProvider> provider;
@@ -262,7 +250,7 @@ TEST_F(ReelThumb, UsedObjectAnswersNotImplemented) {
     std::vector<uint8_t> bytes = ReadFileBytes(Fixture(kClip));
     ComPtr<IStream> stream = ComPtr<IStream>::Adopt(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
     ComPtr<IInitializeWithStream> init;
-    ASSERT_EQ(CoCreateInstance(kReelThumb, nullptr, CLSCTX_INPROC_SERVER, IID_IInitializeWithStream,
+    ASSERT_EQ(CoCreateInstance(peekora::CLSID_ReelThumb, nullptr, CLSCTX_INPROC_SERVER, IID_IInitializeWithStream,
                                init.ReleaseAndGetVoidAddress()),
               S_OK);
     ASSERT_EQ(init->Initialize(stream.Get(), STGM_READ), S_OK);
@@ -340,3 +328,4 @@ INSTANTIATE_TEST_SUITE_P(Protocols, ReelThumbBadInput,
                          [](const auto& info) { return std::string(ViaName(info.param)); });
 
 }  // namespace
+}  // namespace peekora_test
