@@ -1,5 +1,7 @@
 // The peekora-reg command-line tool against the runtime's registry.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -16,15 +18,29 @@ struct ToolRun {
 };
 
 // Runs peekora-reg with `arguments` (already quoted for the shell), capturing standard output.
-ToolRun RunTool(const std::string& arguments) {
+// With `asOtherUser`, a superuser runs it as a user that owns nothing in the test's root, since
+// file permissions do not stop the superuser.
+ToolRun RunTool(const std::string& arguments, bool asOtherUser = false) {
     ToolRun run;
-    FILE* pipe = popen((std::string(PEEKORA_REG_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return run;
+    int fds[2];
+    if (pipe(fds) != 0) return run;
+    const std::string command = std::string(PEEKORA_REG_TOOL) + " " + arguments + " 2>/dev/null";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        if (asOtherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
     char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ssize_t n = 0;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
@@ -81,6 +97,19 @@ TEST_F(PeekoraRegTest, QueryPrintsWhatTheRuntimeWrote) {
     const ToolRun one = RunTool("query 'HKCU\\Software\\Tool\\Sub' /v Count");
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.output.find("Blob"), std::string::npos);
+}
+
+TEST_F(PeekoraRegTest, QueryReadsARegistryItCannotWrite) {
+    ASSERT_EQ(RunTool("add 'HKLM\\Software\\Orvane\\Peekora' /v SeekPosition /t REG_DWORD /d 0x28").status, 0);
+    const std::string database = root_.Path() + "/registry.db";
+    ASSERT_EQ(chmod(database.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(root_.Path().c_str(), 0555), 0);
+    const ToolRun query = RunTool("query 'HKLM\\Software\\Orvane\\Peekora'", true);
+    const ToolRun add = RunTool("add 'HKLM\\Software\\Orvane\\Peekora' /v Other /t REG_DWORD /d 1 /f", true);
+    chmod(root_.Path().c_str(), 0700);
+    EXPECT_EQ(query.status, 0);
+    EXPECT_NE(query.output.find("    SeekPosition    REG_DWORD    0x28\n"), std::string::npos) << query.output;
+    EXPECT_EQ(add.status, 1);
 }
 
 TEST_F(PeekoraRegTest, DeleteAndFailures) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/fileapi.h"
 #include "platform/registry.h"
@@ -148,7 +149,7 @@ LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM sam, bool create, PHKEY resul
         *result = key;
         return ERROR_SUCCESS;
     }
-    auto session = RegistryStore::Instance().Open();
+    auto session = create ? RegistryStore::Instance().OpenForWrite() : RegistryStore::Instance().Open();
     if (session.Status() != ERROR_SUCCESS) return session.Status();
     KeyRef child;
     bool created = false;
@@ -186,17 +187,28 @@ std::wstring ValueName(LPCWSTR name) {
 }
 
 // Runs body(session, ref, id) on the stored key behind a handle: the handle is looked up, a
-// session opened and the key's row resolved first, and the first failure is the answer.
+// session opened for `access` and the key's row resolved first, and the first failure is the answer.
 template <typename Body>
-LONG OnStoredKey(HKEY key, Body&& body) {
+LONG OnStoredKeyFor(RegistryStore::Access access, HKEY key, Body&& body) {
     KeyRef scratch;
     KeyRef* ref = nullptr;
     if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-    auto session = RegistryStore::Instance().Open();
+    auto session = access == RegistryStore::Access::kWrite ? RegistryStore::Instance().OpenForWrite()
+                                                           : RegistryStore::Instance().Open();
     if (session.Status() != ERROR_SUCCESS) return session.Status();
     int64_t id = 0;
     if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
     return body(session, *ref, id);
+}
+
+template <typename Body>
+LONG OnStoredKey(HKEY key, Body&& body) {
+    return OnStoredKeyFor(RegistryStore::Access::kRead, key, std::forward<Body>(body));
+}
+
+template <typename Body>
+LONG OnStoredKeyToWrite(HKEY key, Body&& body) {
+    return OnStoredKeyFor(RegistryStore::Access::kWrite, key, std::forward<Body>(body));
 }
 
 }  // namespace
@@ -230,7 +242,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
     return Guarded([&]() -> LONG {
         std::string stored;
         if (LONG rc = peekora::registry::EncodeValue(type, data, dataSize, &stored); rc != ERROR_SUCCESS) return rc;
-        return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
+        return OnStoredKeyToWrite(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
             return session->SetValue(id, ValueName(valueName), type, stored);
         });
     });
@@ -238,7 +250,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     return Guarded([&]() -> LONG {
-        return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
+        return OnStoredKeyToWrite(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
             return session->DeleteValue(id, ValueName(valueName));
         });
     });
@@ -249,7 +261,7 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
         KeyRef scratch;
         KeyRef* ref = nullptr;
         if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-        auto session = RegistryStore::Instance().Open();
+        auto session = RegistryStore::Instance().OpenForWrite();
         if (session.Status() != ERROR_SUCCESS) return session.Status();
         if (!subKey || !*subKey) {
             int64_t id = 0;
@@ -271,7 +283,7 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
         if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
         // The roots, HKEY_CLASSES_ROOT among them, cannot be deleted.
         if (ref->pseudo && peekora::registry::SplitKeyPath(subKey).empty()) return ERROR_ACCESS_DENIED;
-        auto session = RegistryStore::Instance().Open();
+        auto session = RegistryStore::Instance().OpenForWrite();
         if (session.Status() != ERROR_SUCCESS) return session.Status();
         KeyRef child;
         if (LONG rc = OpenChild(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) return rc;

@@ -1,8 +1,12 @@
 // The registry's SQLite store: schema, cached statements and the read and write operations.
 #include "registry/RegistryStore.h"
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "base/Directories.h"
 #include "platform/fileapi.h"
@@ -10,8 +14,14 @@
 namespace peekora::registry {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// A write waits this long for another process's write to end.
+constexpr int kWriteBusyTimeoutMs = 5000;
+// A read waits at most this long for another process. In WAL mode readers never wait for a
+// writer; they meet a lock only while another connection rebuilds the WAL index (after a crash)
+// or switches the journal mode, which takes milliseconds.
+constexpr int kReadBusyTimeoutMs = 250;
 
+// The tables and the fixed rows, made once by the first writer of a new database.
 // Root rows are fixed so that handles of HKLM and HKCU need no lookup.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -70,6 +80,56 @@ std::string Folded(const std::wstring& name) {
     return ToUtf8(FoldCase(name));
 }
 
+// Runs one statement and, when it gives a row, hands its first column to `row`.
+template <typename Row>
+int QueryOne(sqlite3* db, const char* sql, Row&& row) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement stmt(raw);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) row(raw);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The first statement on a connection reads the file header: garbage fails here with
+// SQLITE_NOTADB. A new (empty) database has no tables.
+int CountTables(sqlite3* db, int64_t* count) {
+    return QueryOne(db, "SELECT count(*) FROM sqlite_master",
+                    [&](sqlite3_stmt* s) { *count = sqlite3_column_int64(s, 0); });
+}
+
+bool InWalMode(sqlite3* db) {
+    bool wal = false;
+    QueryOne(db, "PRAGMA journal_mode", [&](sqlite3_stmt* s) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        wal = mode && std::strcmp(mode, "wal") == 0;
+    });
+    return wal;
+}
+
+// A read-only URI for the file that tells SQLite it will not change, so it takes no locks and
+// needs no WAL index.
+std::string SnapshotUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 // One IMMEDIATE transaction: rolled back unless committed.
@@ -95,57 +155,141 @@ private:
     bool committed_ = false;
 };
 
-RegistryStore::Session::Session(RegistryStore& store)
-    : lock_(store.mutex_), store_(store), status_(store.EnsureOpen()) {}
+RegistryStore::Session::Session(RegistryStore& store, Access access)
+    : lock_(store.mutex_), store_(store), status_(store.EnsureOpen(access)) {}
 
 RegistryStore& RegistryStore::Instance() {
     static RegistryStore store;
     return store;
 }
 
-LONG RegistryStore::EnsureOpen() {
+LONG RegistryStore::EnsureOpen(Access access) {
     // A connection must not be used across fork: a child opens its own.
     if (db_ && openPid_ != getpid()) Abandon();
-    std::string root = MachineRoot();
-    if (db_ && root == openRoot_) return ERROR_SUCCESS;
-    Close();
-    // A database that failed to open is tried again on the next call: it is never replaced.
-    return OpenDatabase(root);
+    const std::string root = MachineRoot();
+    if (!db_ || !Serves(root, access)) {
+        Close();
+        // A database that failed to open is tried again on the next call: it is never replaced.
+        if (LONG rc = OpenDatabase(root, access); rc != ERROR_SUCCESS) return rc;
+    }
+    sqlite3_busy_timeout(db_.get(), access == Access::kWrite ? kWriteBusyTimeoutMs : kReadBusyTimeoutMs);
+    return ERROR_SUCCESS;
 }
 
-LONG RegistryStore::OpenDatabase(const std::string& root) {
-    if (!MakeDirectories(root)) return ERROR_CANTOPEN;
+// Whether the open connection can serve this access to the registry of `root`.
+bool RegistryStore::Serves(const std::string& root, Access access) const {
+    if (root != openRoot_) return false;
+    if (mode_ == Mode::kReadWrite) return true;
+    if (access == Access::kWrite) return false;
     const std::string path = root + "/registry.db";
+    struct stat st {};
+    switch (mode_) {
+        case Mode::kReadOnly:
+        case Mode::kReadWrite:
+            return true;
+        case Mode::kStandIn:
+            // Until another process creates the file.
+            return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+        case Mode::kSnapshot:
+            // Until the file changes or a writer's WAL file appears.
+            return stat(path.c_str(), &st) == 0 && SameFile(st, snapshotOf_) &&
+                   stat((path + "-wal").c_str(), &st) != 0 && errno == ENOENT;
+    }
+    return false;
+}
+
+LONG RegistryStore::OpenDatabase(const std::string& root, Access access) {
+    const std::string path = root + "/registry.db";
+    const LONG rc = access == Access::kWrite ? OpenForWriting(root, path) : OpenForReading(path);
+    if (rc != ERROR_SUCCESS) return rc;
+    openRoot_ = root;
+    openPid_ = getpid();
+    return ERROR_SUCCESS;
+}
+
+// Opens the file read-only; a missing file or one without tables reads as an empty registry.
+// Nothing is created and no write lock is taken.
+LONG RegistryStore::OpenForReading(const std::string& path) {
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0) return errno == ENOENT ? OpenStandIn() : ERROR_CANTOPEN;
     sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     // SQLite hands out a connection even when the open fails; the owner closes it either way.
     Connection db(raw);
     if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_CANTOPEN);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    // The first statement reads the file header: garbage bytes fail here with SQLITE_NOTADB.
-    rc = sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db.get(), kReadBusyTimeoutMs);
+    int64_t tables = 0;
+    rc = CountTables(db.get(), &tables);
+    Mode mode = Mode::kReadOnly;
+    if (rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN) {
+        // A WAL database in a folder this user cannot write, with no writer running: the WAL
+        // index cannot be made, so the file is read as it stands. Serves() drops this
+        // connection as soon as the file changes or a writer's WAL file appears.
+        raw = nullptr;
+        rc = sqlite3_open_v2(SnapshotUri(path).c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        db.reset(raw);
+        if (rc == SQLITE_OK) rc = CountTables(db.get(), &tables);
+        mode = Mode::kSnapshot;
+        snapshotOf_ = before;
+    }
+    if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_CANTREAD);
+    if (tables == 0) return OpenStandIn();
+    return Adopt(std::move(db), mode);
+}
+
+// Opens the file read-write, creating it and its folders when missing. The journal mode (kept in
+// the file) and the tables are set up once, by the first writer of a new database.
+LONG RegistryStore::OpenForWriting(const std::string& root, const std::string& path) {
+    if (!MakeDirectories(root)) return ERROR_CANTOPEN;
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_CANTOPEN);
+    sqlite3_busy_timeout(db.get(), kWriteBusyTimeoutMs);
+    int64_t tables = 0;
+    rc = CountTables(db.get(), &tables);
+    // WAL lets readers go on while a writer works.
+    if (rc == SQLITE_OK && !InWalMode(db.get())) {
+        rc = sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr);
-        const int end = sqlite3_exec(db.get(), rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) rc = end;
+    if (rc == SQLITE_OK && tables == 0) {
+        // Two first writers may race here: the schema only creates what is missing.
+        rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr);
+            const int end = sqlite3_exec(db.get(), rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = end;
+        }
     }
     if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_BADDB);
+    return Adopt(std::move(db), Mode::kReadWrite);
+}
 
+// An empty registry in memory, with the fixed keys, for reads while no database file exists.
+LONG RegistryStore::OpenStandIn() {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_NOT_ENOUGH_MEMORY);
+    return Adopt(std::move(db), Mode::kStandIn);
+}
+
+LONG RegistryStore::Adopt(Connection db, Mode mode) {
     std::array<Statement, kSqlCount> statements;
     for (size_t i = 0; i < kSqlCount; ++i) {
         sqlite3_stmt* stmt = nullptr;
-        rc = sqlite3_prepare_v3(db.get(), kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        const int rc = sqlite3_prepare_v3(db.get(), kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         statements[i].reset(stmt);
         // A database of another shape (tables without our columns) is not a registry.
         if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_BADDB);
     }
     statements_ = std::move(statements);
     db_ = std::move(db);
-    openRoot_ = root;
-    openPid_ = getpid();
+    mode_ = mode;
     ++generation_;
     return ERROR_SUCCESS;
 }
@@ -286,6 +430,20 @@ LONG RegistryStore::EnumValue(int64_t key, DWORD index, StoredValue* value) {
 }
 
 LONG RegistryStore::CreatePath(int64_t from, const KeyPath& path, size_t start, int64_t* id, bool* created) {
+    {
+        // A key that is already there is opened as a reader would, without the write lock.
+        bool exists = false;
+        if (LONG rc = KeyExists(from, &exists); rc != ERROR_SUCCESS) return rc;
+        if (!exists) return ERROR_KEY_DELETED;
+        int64_t found = 0;
+        const LONG rc = Walk(from, path, start, &found);
+        if (rc == ERROR_SUCCESS) {
+            *id = found;
+            *created = false;
+            return ERROR_SUCCESS;
+        }
+        if (rc != ERROR_FILE_NOT_FOUND) return rc;
+    }
     Transaction txn(*this);
     if (txn.Status() != ERROR_SUCCESS) return txn.Status();
     bool exists = false;

@@ -1,8 +1,12 @@
 // The registry database: one SQLite connection per process, opened lazily at
 // $PEEKORA_ROOT/registry.db and reopened when the root changes. Every call is serialised by one
 // mutex; writes run in their own IMMEDIATE transaction so concurrent processes lose nothing.
+// Reads never write: they open the file read-only, answer from an empty stand-in while it does
+// not exist, and so work on a read-only or locked registry. The first write opens it read-write
+// and creates the file, its folders and its tables.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -24,11 +28,13 @@ struct StoredValue {
 
 class RegistryStore {
 public:
+    enum class Access { kRead, kWrite };
+
     // Exclusive use of the store for one registry call; Status() tells whether the database
-    // for the current machine root could be opened.
+    // for the current machine root could be opened for the access asked.
     class Session {
     public:
-        explicit Session(RegistryStore& store);
+        Session(RegistryStore& store, Access access);
         LONG Status() const { return status_; }
         RegistryStore* operator->() const { return &store_; }
 
@@ -39,7 +45,10 @@ public:
     };
 
     static RegistryStore& Instance();
-    Session Open() { return Session(*this); }
+    // A session for reads only: creates nothing and never takes the write lock.
+    Session Open() { return Session(*this, Access::kRead); }
+    // A session that may write: creates the database (and its folders) when missing.
+    Session OpenForWrite() { return Session(*this, Access::kWrite); }
 
     // Counts database (re)openings: a key id is only meaningful within one generation.
     uint64_t Generation() const { return generation_; }
@@ -83,9 +92,19 @@ private:
         kSqlCount
     };
 
+    // What the open connection is: an in-memory empty registry standing in for a missing file,
+    // the file read-only, the file read-only as an unchanging snapshot (its folder cannot hold
+    // the WAL index), or the file read-write.
+    enum class Mode { kStandIn, kReadOnly, kSnapshot, kReadWrite };
+
     RegistryStore() = default;
-    LONG EnsureOpen();
-    LONG OpenDatabase(const std::string& root);
+    LONG EnsureOpen(Access access);
+    bool Serves(const std::string& root, Access access) const;
+    LONG OpenDatabase(const std::string& root, Access access);
+    LONG OpenForReading(const std::string& path);
+    LONG OpenForWriting(const std::string& root, const std::string& path);
+    LONG OpenStandIn();
+    LONG Adopt(Connection db, Mode mode);
     void Close();
     // In a forked child: forgets the parent's connection without touching it.
     void Abandon();
@@ -100,6 +119,8 @@ private:
     Connection db_;
     std::array<Statement, kSqlCount> statements_;
     std::string openRoot_;
+    Mode mode_ = Mode::kStandIn;
+    struct stat snapshotOf_ {};  // the file a snapshot was read from, to notice a change
     pid_t openPid_ = 0;
     uint64_t generation_ = 0;
 };
