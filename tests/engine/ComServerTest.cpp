@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-using peekora_test::Via;
+namespace peekora_test {
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST_F(ComServerTest, FactoryObjectsAndLocksKeepTheLibraryUntilAllAreGone) {
 
 TEST_F(ComServerTest, AnIdleLibraryIsUnloadedAndLeavesFfmpegLoggingSafe) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const std::wstring path = MakeFile("clip.bin", {1});
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
     ASSERT_EQ(1, peekora::LoadedServerCount());
@@ -169,10 +169,10 @@ TEST_F(ComServerTest, RegistrationWritesTheClassAndTheDefaultExtensionForTheSyst
     };
     for (const Case& c : {Case{"6.1", kVistaHandlerKey, kXpHandlerKey}, Case{"6.0", kVistaHandlerKey, kXpHandlerKey},
                           Case{"5.1", kXpHandlerKey, kVistaHandlerKey}}) {
-        peekora_test::TempRoot fresh;
+        TempRoot fresh;
         setenv("PEEKORA_WINDOWS_VERSION", c.version, 1);
         const int notificationsBefore = peekora::ShellChangeNotifyCount();
-        ASSERT_EQ(S_OK, peekora_test::RegisterHandlerLibrary(kHandlerLibrary)) << c.version;
+        ASSERT_EQ(S_OK, RegisterHandlerLibrary(kHandlerLibrary)) << c.version;
         EXPECT_EQ(L"Peekora engine test handler", ReadString(ClassKey(), nullptr));
         EXPECT_EQ(peekora::FromUtf8(kHandlerLibrary), ReadString(ClassKey(L"\\InprocServer32"), nullptr));
         EXPECT_EQ(L"Apartment", ReadString(ClassKey(L"\\InprocServer32"), L"ThreadingModel"));
@@ -180,19 +180,19 @@ TEST_F(ComServerTest, RegistrationWritesTheClassAndTheDefaultExtensionForTheSyst
         EXPECT_FALSE(KeyExists(c.otherKey)) << c.version;
         EXPECT_EQ(notificationsBefore + 1, peekora::ShellChangeNotifyCount());
         // Registering again rewrites the same values.
-        ASSERT_EQ(S_OK, peekora_test::RegisterHandlerLibrary(kHandlerLibrary));
+        ASSERT_EQ(S_OK, RegisterHandlerLibrary(kHandlerLibrary));
         EXPECT_EQ(kEngineTestThumbClassId, ReadString(c.handlerKey, nullptr));
         EXPECT_EQ(L"<missing>", ReadString(L".enginetest", L"IThumbnailProvider.bak"));
 
-        EXPECT_EQ(S_OK, peekora_test::UnregisterHandlerLibrary(kHandlerLibrary));
+        EXPECT_EQ(S_OK, UnregisterHandlerLibrary(kHandlerLibrary));
         EXPECT_FALSE(KeyExists(ClassKey()));
         EXPECT_FALSE(KeyExists(c.handlerKey));
-        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), peekora_test::UnregisterHandlerLibrary(kHandlerLibrary));
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), UnregisterHandlerLibrary(kHandlerLibrary));
     }
 }
 
 TEST_F(ComServerTest, AnotherProgramsHandlerIsKeptAndRestored) {
-    ASSERT_EQ(S_OK, peekora_test::UnregisterHandlerLibrary(kHandlerLibrary));
+    ASSERT_EQ(S_OK, UnregisterHandlerLibrary(kHandlerLibrary));
     struct Case {
         const char* version;
         const wchar_t* handlerKey;
@@ -202,12 +202,12 @@ TEST_F(ComServerTest, AnotherProgramsHandlerIsKeptAndRestored) {
          {Case{"6.1", kVistaHandlerKey, L"IThumbnailProvider.bak"}, Case{"5.1", kXpHandlerKey, L"IExtractImage.bak"}}) {
         setenv("PEEKORA_WINDOWS_VERSION", c.version, 1);
         WriteString(c.handlerKey, nullptr, kOtherHandler);
-        ASSERT_EQ(S_OK, peekora_test::RegisterHandlerLibrary(kHandlerLibrary));
-        ASSERT_EQ(S_OK, peekora_test::RegisterHandlerLibrary(kHandlerLibrary));  // must not back up itself
+        ASSERT_EQ(S_OK, RegisterHandlerLibrary(kHandlerLibrary));
+        ASSERT_EQ(S_OK, RegisterHandlerLibrary(kHandlerLibrary));  // must not back up itself
         EXPECT_EQ(kEngineTestThumbClassId, ReadString(c.handlerKey, nullptr));
         EXPECT_EQ(kOtherHandler, ReadString(L".enginetest", c.backupValue)) << c.version;
 
-        ASSERT_EQ(S_OK, peekora_test::UnregisterHandlerLibrary(kHandlerLibrary));
+        ASSERT_EQ(S_OK, UnregisterHandlerLibrary(kHandlerLibrary));
         EXPECT_EQ(kOtherHandler, ReadString(c.handlerKey, nullptr)) << c.version;
         EXPECT_EQ(L"<missing>", ReadString(L".enginetest", c.backupValue));
     }
@@ -215,27 +215,29 @@ TEST_F(ComServerTest, AnotherProgramsHandlerIsKeptAndRestored) {
 
 TEST_F(ComServerTest, UnregistrationLeavesAKeyThatNamesAnotherHandler) {
     WriteString(kVistaHandlerKey, nullptr, kOtherHandler);  // someone else took the extension over
-    EXPECT_EQ(S_OK, peekora_test::UnregisterHandlerLibrary(kHandlerLibrary));
+    EXPECT_EQ(S_OK, UnregisterHandlerLibrary(kHandlerLibrary));
     EXPECT_EQ(kOtherHandler, ReadString(kVistaHandlerKey, nullptr));
     EXPECT_FALSE(KeyExists(ClassKey()));
 }
 
 TEST_F(ComServerTest, RegsvrToolRegistersAndReportsFailures) {
-    ASSERT_EQ(S_OK, peekora_test::UnregisterHandlerLibrary(kHandlerLibrary));
-    peekora_test::CommandResult result = peekora_test::RunRegsvr(std::string("'") + kHandlerLibrary + "'");
+    ASSERT_EQ(S_OK, UnregisterHandlerLibrary(kHandlerLibrary));
+    CommandResult result = RunRegsvr(std::string("'") + kHandlerLibrary + "'");
     EXPECT_EQ(0, result.exitCode) << result.output;
     EXPECT_EQ("DllRegisterServer in EngineTestThumb.so succeeded.\n", result.output);
     EXPECT_EQ(kEngineTestThumbClassId, ReadString(kVistaHandlerKey, nullptr));
 
-    result = peekora_test::RunRegsvr(std::string("/u '") + kHandlerLibrary + "'");
+    result = RunRegsvr(std::string("/u '") + kHandlerLibrary + "'");
     EXPECT_EQ(0, result.exitCode) << result.output;
     EXPECT_EQ("DllUnregisterServer in EngineTestThumb.so succeeded.\n", result.output);
-    result = peekora_test::RunRegsvr(std::string("/u '") + kHandlerLibrary + "'");
+    result = RunRegsvr(std::string("/u '") + kHandlerLibrary + "'");
     EXPECT_EQ(1, result.exitCode);
     EXPECT_NE(std::string::npos, result.output.find("0x80070002")) << result.output;
 
-    result = peekora_test::RunRegsvr("'" + root.File("missing.so") + "'");
+    result = RunRegsvr("'" + root.File("missing.so") + "'");
     EXPECT_EQ(1, result.exitCode);
-    result = peekora_test::RunRegsvr("");
+    result = RunRegsvr("");
     EXPECT_EQ(1, result.exitCode);
 }
+
+}  // namespace peekora_test

@@ -3,7 +3,7 @@
 #include "HandlerFixture.h"
 #include "engine/EngineSettings.h"
 
-using peekora_test::Via;
+namespace peekora_test {
 
 class EngineSettingsTest : public HandlerFixture {};
 
@@ -23,17 +23,17 @@ TEST_F(EngineSettingsTest, AMissingKeyGivesEveryDefaultAndNoLog) {
 }
 
 TEST_F(EngineSettingsTest, ValuesAreConvertedAsStored) {
-    SetEngineDword(L"Luminance", 0, KEY_WOW64_64KEY);
-    SetEngineDword(L"Entropy", 7, KEY_WOW64_64KEY);
-    SetEngineDword(L"CoverArt", 0, KEY_WOW64_64KEY);
-    SetEngineDword(L"ForceUpdateL2Cache", 2, KEY_WOW64_64KEY);
-    SetEngineDword(L"MaxRetryCount", 0xFFFFFFFF, KEY_WOW64_64KEY);
-    SetEngineDword(L"LuminanceLowerLimit", 40, KEY_WOW64_64KEY);
-    SetEngineDword(L"LuminanceUpperLimit", 0, KEY_WOW64_64KEY);
-    SetEngineDword(L"EntropyLowerLimit", 0xFFFFFFFF, KEY_WOW64_64KEY);
-    SetEngineDword(L"PositionSeek", 150, KEY_WOW64_64KEY);
-    SetEngineDword(L"ScalingMethod", 16, KEY_WOW64_64KEY);
-    SetEngineDword(L"Debug", 1, KEY_WOW64_64KEY);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Luminance.name, 0);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Entropy.name, 7);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::CoverArt.name, 0);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::ForceUpdateL2Cache.name, 2);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::MaxRetryCount.name, 0xFFFFFFFF);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::LuminanceLowerLimit.name, 40);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::LuminanceUpperLimit.name, 0);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::EntropyLowerLimit.name, 0xFFFFFFFF);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::PositionSeek.name, 150);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::ScalingMethod.name, 16);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
     EngineSettings settings;
     EXPECT_TRUE(ReadEngineSettings(KEY_WOW64_64KEY, &settings));
     EXPECT_FALSE(settings.Luminance);
@@ -58,7 +58,7 @@ TEST_F(EngineSettingsTest, ScalingMethodMustBeOneAlgorithmFlag) {
     };
     for (const Case& c : {Case{1, 1}, Case{4, 4}, Case{1024, 1024}, Case{0, 2}, Case{3, 2}, Case{8, 2}, Case{2048, 2},
                           Case{0x80000000u, 2}, Case{0xFFFFFFFFu, 2}}) {
-        SetEngineDword(L"ScalingMethod", c.stored, KEY_WOW64_64KEY);
+        SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::ScalingMethod.name, c.stored);
         EngineSettings settings;
         ReadEngineSettings(KEY_WOW64_64KEY, &settings);
         EXPECT_EQ(c.read, settings.ScalingMethod) << c.stored;
@@ -74,16 +74,16 @@ TEST_F(EngineSettingsTest, ValuesOfTheWrongSizeCountAsAbsent) {
     };
     for (const Case& c : {Case{"empty", 0, REG_BINARY}, Case{"one byte", 1, REG_BINARY},
                           Case{"three bytes", 3, REG_BINARY}, Case{"eight bytes", 8, REG_QWORD}}) {
-        SetEngineValue(L"MaxRetryCount", bytes, c.size, KEY_WOW64_64KEY, c.type);
-        SetEngineValue(L"Luminance", bytes, c.size, KEY_WOW64_64KEY, c.type);
-        SetEngineValue(L"Debug", "\1\1\1\1\1\1\1\1", c.size, KEY_WOW64_64KEY, c.type);
+        SetEngineValue(KEY_WOW64_64KEY, peekora::setting::MaxRetryCount.name, c.type, bytes, c.size);
+        SetEngineValue(KEY_WOW64_64KEY, peekora::setting::Luminance.name, c.type, bytes, c.size);
+        SetEngineValue(KEY_WOW64_64KEY, peekora::setting::Debug.name, c.type, "\1\1\1\1\1\1\1\1", c.size);
         EngineSettings settings;
         EXPECT_FALSE(ReadEngineSettings(KEY_WOW64_64KEY, &settings)) << c.name;
         EXPECT_EQ(50, settings.MaxRetryCount) << c.name;
         EXPECT_TRUE(settings.Luminance) << c.name;
     }
     // Four bytes of another type are taken as a number.
-    SetEngineValue(L"MaxRetryCount", "\7\0\0\0", 4, KEY_WOW64_64KEY, REG_BINARY);
+    SetEngineValue(KEY_WOW64_64KEY, peekora::setting::MaxRetryCount.name, REG_BINARY, "\7\0\0\0", 4);
     EngineSettings settings;
     ReadEngineSettings(KEY_WOW64_64KEY, &settings);
     EXPECT_EQ(7, settings.MaxRetryCount);
@@ -91,15 +91,15 @@ TEST_F(EngineSettingsTest, ValuesOfTheWrongSizeCountAsAbsent) {
 
 TEST_F(EngineSettingsTest, AHandlerObjectLoadsItsLibrarysViewWhenInitialised) {
     // The test handler is a 32-bit-view library: the native view's values are not its own.
-    SetEngineDword(L"MaxRetryCount", 9, KEY_WOW64_64KEY);
-    SetEngineDword(L"MaxRetryCount", 0xFFFFFFFF);
-    SetEngineDword(L"Luminance", 0);
-    SetEngineDword(L"LuminanceLowerLimit", 40);
-    SetEngineDword(L"PositionSeek", 150);
-    SetEngineDword(L"ScalingMethod", 3);
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::MaxRetryCount.name, 9);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::MaxRetryCount.name, 0xFFFFFFFF);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Luminance.name, 0);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::LuminanceLowerLimit.name, 40);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::PositionSeek.name, 150);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::ScalingMethod.name, 3);
     const std::wstring path = MakeFile("clip.bin", {1});
     for (Via via : {Via::NamedStream, Via::Item, Via::Path}) {
-        ASSERT_EQ(S_OK, Request(via, path, 20 + static_cast<int>(via))) << peekora_test::ViaName(via);
+        ASSERT_EQ(S_OK, Request(via, path, 20 + static_cast<int>(via))) << ViaName(via);
     }
     const auto calls = HookCalls();
     ASSERT_EQ(3u, calls.size());
@@ -107,3 +107,5 @@ TEST_F(EngineSettingsTest, AHandlerObjectLoadsItsLibrarysViewWhenInitialised) {
         EXPECT_NE(std::string::npos, call.find("|L=0 E=1 C=1 F=0 R=-1 LL=0.40 LU=0.80 EL=0.20 P=1.50 S=2")) << call;
     }
 }
+
+}  // namespace peekora_test

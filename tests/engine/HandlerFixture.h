@@ -1,5 +1,5 @@
 // The engine tests' fixture: a private machine root with the test handler library registered,
-// its hook calls recorded, and helpers to write engine settings and media files.
+// its hook calls recorded, and a helper to write media files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #error "ENGINE_TEST_HANDLER names the test handler library"
 #endif
 
+namespace peekora_test {
+
 class HandlerFixture : public ::testing::Test {
 protected:
     static constexpr const char* kHandlerLibrary = ENGINE_TEST_HANDLER;
@@ -26,7 +28,7 @@ protected:
         setenv("PEEKORA_TEST_HOOK_LOG", hookLog_.c_str(), 1);
         unsetenv("PEEKORA_TEST_HOOK");
         setenv("PEEKORA_WINDOWS_VERSION", "6.1", 1);
-        ASSERT_EQ(S_OK, peekora_test::RegisterHandlerLibrary(kHandlerLibrary));
+        ASSERT_EQ(S_OK, RegisterHandlerLibrary(kHandlerLibrary));
         bitmapsBefore_ = peekora::LiveBitmapCount();
     }
 
@@ -46,33 +48,20 @@ protected:
         return lines;
     }
 
-    // A DWORD (or any bytes) in the engine key of the given view.
-    static void SetEngineValue(const wchar_t* name, const void* data, DWORD size, REGSAM view = KEY_WOW64_32KEY,
-                               DWORD type = REG_DWORD) {
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, nullptr, 0,
-                                                 KEY_WRITE | view, nullptr, &key, nullptr));
-        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size));
-        RegCloseKey(key);
-    }
-    static void SetEngineDword(const wchar_t* name, DWORD value, REGSAM view = KEY_WOW64_32KEY) {
-        SetEngineValue(name, &value, sizeof(value), view);
-    }
-
     // Writes a file below C:\media and returns its platform path.
     std::wstring MakeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         root.Folder("drive_c/media");
-        peekora_test::WriteFileBytes(root.File("drive_c/media/" + name), bytes);
+        WriteFileBytes(root.File("drive_c/media/" + name), bytes);
         return L"C:\\media\\" + peekora::FromUtf8(name);
     }
 
     // Requests a thumbnail of the test class; checks and deletes the bitmap, returning its size.
-    HRESULT Request(peekora_test::Via via, const std::wstring& path, UINT cx, LONG* width = nullptr,
-                    LONG* height = nullptr, uint32_t* firstPixel = nullptr) {
+    HRESULT Request(Via via, const std::wstring& path, UINT cx, LONG* width = nullptr, LONG* height = nullptr,
+                    uint32_t* firstPixel = nullptr) {
         HBITMAP bitmap = nullptr;
-        const HRESULT hr = peekora_test::RequestThumbnail(CLSID_EngineTestThumb, via, path, cx, &bitmap);
+        const HRESULT hr = RequestThumbnail(CLSID_EngineTestThumb, via, path, cx, &bitmap);
         if (bitmap != nullptr) {
-            const peekora_test::BitmapFacts facts = peekora_test::DescribeBitmap(bitmap);
+            const BitmapFacts facts = DescribeBitmap(bitmap);
             if (width) *width = facts.width;
             if (height) *height = facts.height;
             if (firstPixel && !facts.pixels.empty()) *firstPixel = facts.pixels.front();
@@ -81,9 +70,11 @@ protected:
         return hr;
     }
 
-    peekora_test::TempRoot root;
+    TempRoot root;
 
 private:
     std::string hookLog_;
     int bitmapsBefore_ = 0;
 };
+
+}  // namespace peekora_test

@@ -2,7 +2,7 @@
 // rules, out-pointer checks and the diagnostic lines of a request.
 #include "HandlerFixture.h"
 
-using peekora_test::Via;
+namespace peekora_test {
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST_F(HandlerObjectTest, ClassIdAndTheUnsupportedPersistenceCalls) {
 
 TEST_F(HandlerObjectTest, GetThumbnailClampsTheEdgeTo256AndLogsBothSizes) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const std::wstring path = MakeFile("clip.bin", {0x42, 1, 2, 3});
     struct Case {
         UINT cx;
@@ -90,7 +90,7 @@ TEST_F(HandlerObjectTest, EveryRouteHandsTheHookItsSourceFromTheStart) {
     // A different edge for each route, so that none is served from another's cache row.
     UINT edge = 60;
     for (Via via : {Via::NamedStream, Via::NamelessStream, Via::Item, Via::Path}) {
-        EXPECT_EQ(S_OK, Request(via, path, ++edge)) << peekora_test::ViaName(via);
+        EXPECT_EQ(S_OK, Request(via, path, ++edge)) << ViaName(via);
     }
     const auto calls = HookCalls();
     ASSERT_EQ(4u, calls.size());
@@ -114,7 +114,8 @@ TEST_F(HandlerObjectTest, AFailingOrThrowingHookFailsTheRequestAndLeavesAlphaAlo
         HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
         WTS_ALPHATYPE alpha = WTSAT_RGB;
         const HRESULT hr = provider->GetThumbnail(128, &bitmap, &alpha);
-        EXPECT_EQ(std::string(mode) == "fail" ? E_NOTIMPL : E_UNEXPECTED, hr) << mode;
+        // An exception out of the hook is a failed processing like any other.
+        EXPECT_EQ(E_NOTIMPL, hr) << mode;
         EXPECT_EQ(nullptr, bitmap);
         EXPECT_EQ(WTSAT_RGB, alpha);
     }
@@ -233,7 +234,7 @@ TEST_F(HandlerObjectTest, GetLocationCutsALongLocationInsideItsBuffer) {
 
 TEST_F(HandlerObjectTest, ExtractUsesTheRequestedEdgeUpTo1024AndNeverTheCache) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const std::wstring path = MakeFile("clip.bin", {5});
     struct Case {
         LONG requested;
@@ -251,7 +252,7 @@ TEST_F(HandlerObjectTest, ExtractUsesTheRequestedEdgeUpTo1024AndNeverTheCache) {
         if (FAILED(c.result)) continue;
         HBITMAP bitmap = nullptr;
         ASSERT_EQ(S_OK, extract->Extract(&bitmap));
-        EXPECT_EQ(c.width, peekora_test::DescribeBitmap(bitmap).width);
+        EXPECT_EQ(c.width, DescribeBitmap(bitmap).width);
         DeleteObject(bitmap);
     }
     // The log switch is set by the first settings load (in the first Extract), so the first
@@ -267,7 +268,7 @@ TEST_F(HandlerObjectTest, ExtractUsesTheRequestedEdgeUpTo1024AndNeverTheCache) {
 
 TEST_F(HandlerObjectTest, ExtractAfterAnInitializeUsesThatSource) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const std::wstring path = MakeFile("clip.bin", {0x11});
     ComPtr<IUnknown> object = CreateHandler();
     ComPtr<IShellItem> item;
@@ -303,15 +304,15 @@ TEST_F(HandlerObjectTest, GetDateStampGivesTheLastWriteTimeOrFails) {
 
 TEST_F(HandlerObjectTest, ARealVideoIsDecodedScaledAndThenServedFromTheCache) {
     setenv("PEEKORA_TEST_HOOK", "video", 1);
-    SetEngineDword(L"Luminance", 0);
-    SetEngineDword(L"Entropy", 0);
-    const std::string made = peekora_test::MakeMediaFixture(
-        root.Folder("drive_c/media"), "clip.mkv", "-f lavfi -i testsrc2=size=320x240:rate=10:duration=1 -c:v mpeg4");
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Luminance.name, 0);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Entropy.name, 0);
+    const std::string made = MakeMediaFixture(root.Folder("drive_c/media"), "clip.mkv",
+                                              "-f lavfi -i testsrc2=size=320x240:rate=10:duration=1 -c:v mpeg4");
     ASSERT_FALSE(made.empty());
     const std::wstring path = L"C:\\media\\clip.mkv";
     for (Via via : {Via::NamedStream, Via::Item, Via::NamedStream}) {
         LONG width = 0, height = 0;
-        ASSERT_EQ(S_OK, Request(via, path, 1024, &width, &height)) << peekora_test::ViaName(via);
+        ASSERT_EQ(S_OK, Request(via, path, 1024, &width, &height)) << ViaName(via);
         EXPECT_EQ(256, width);
         EXPECT_EQ(192, height);
     }
@@ -321,3 +322,5 @@ TEST_F(HandlerObjectTest, ARealVideoIsDecodedScaledAndThenServedFromTheCache) {
     EXPECT_EQ(S_OK, Request(Via::Path, path, 160, &width));
     EXPECT_EQ(160, width);
 }
+
+}  // namespace peekora_test

@@ -10,7 +10,7 @@
 
 #include "HandlerFixture.h"
 
-using peekora_test::Via;
+namespace peekora_test {
 
 namespace {
 
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(L2CacheTest, FirstRequestCreatesFolderAndRowAndTheNextIsServedWithoutProcessing) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const std::wstring path = MakeFile("clip.bin", {7, 7});
     LONG width = 0, height = 0;
     uint32_t pixel = 0;
@@ -126,7 +126,7 @@ TEST_F(L2CacheTest, EdgeSizeAndTimesEachMakeTheirOwnRow) {
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 96));  // hit
     SetTimes(native, 1'500'000'000);                       // touched
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 96));
-    peekora_test::WriteFileBytes(native, {7, 8});  // grown
+    WriteFileBytes(native, {7, 8});  // grown
     SetTimes(native, 1'500'000'000);
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 96));
     EXPECT_EQ(4u, HookCalls().size());
@@ -136,12 +136,12 @@ TEST_F(L2CacheTest, EdgeSizeAndTimesEachMakeTheirOwnRow) {
 TEST_F(L2CacheTest, ForceUpdateProcessesAgainAndReplacesTheRow) {
     const std::wstring path = MakeFile("clip.bin", {7});
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
-    SetEngineDword(L"ForceUpdateL2Cache", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::ForceUpdateL2Cache.name, 1);
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
     EXPECT_EQ(3u, HookCalls().size());
     EXPECT_EQ(1, CacheDatabase(CachePath()).Count());
-    SetEngineDword(L"ForceUpdateL2Cache", 0);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::ForceUpdateL2Cache.name, 0);
     ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
     EXPECT_EQ(3u, HookCalls().size());
 }
@@ -164,7 +164,7 @@ TEST_F(L2CacheTest, AnItemIsKeyedByTheFilesSizeAndTimesSoAChangedFileMisses) {
     ASSERT_EQ(S_OK, Request(Via::Item, path, 128));
     ASSERT_EQ(S_OK, Request(Via::Item, path, 128));
     EXPECT_EQ(1u, HookCalls().size());
-    peekora_test::WriteFileBytes(native, {2, 2, 2});
+    WriteFileBytes(native, {2, 2, 2});
     SetTimes(native, 1'400'000'100);
     ASSERT_EQ(S_OK, Request(Via::Item, path, 128));
     const auto calls = HookCalls();
@@ -175,23 +175,23 @@ TEST_F(L2CacheTest, AnItemIsKeyedByTheFilesSizeAndTimesSoAChangedFileMisses) {
 
 TEST_F(L2CacheTest, ADatabaseFileThatIsNoDatabaseMissesAndThumbnailsAreStillMade) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     root.Folder("drive_c/Peekora");
     chmod(root.File("drive_c/Peekora").c_str(), 0700);
     std::vector<uint8_t> garbage(4096);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
-    peekora_test::WriteFileBytes(CachePath(), garbage);
+    WriteFileBytes(CachePath(), garbage);
     const std::wstring path = MakeFile("clip.bin", {1});
     EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 128));
     EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 128));
     EXPECT_EQ(2u, HookCalls().size());
     EXPECT_NE(std::string::npos, root.DebugOutput().find("Peekora: Thumb L2 cache lookup preparation failed: "));
-    EXPECT_EQ(garbage, peekora_test::ReadFileBytes(CachePath()));
+    EXPECT_EQ(garbage, ReadFileBytes(CachePath()));
 }
 
 TEST_F(L2CacheTest, AMissingTableIsAPreparationFailureAndAMiss) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     root.Folder("drive_c/Peekora");
     const std::wstring path = MakeFile("clip.bin", {1});
     EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 128));
@@ -290,7 +290,7 @@ TEST_F(L2CacheTest, FolderAndFileAreCreatedForTheirUserOnly) {
 
 TEST_F(L2CacheTest, SymbolicLinksInPlaceOfFolderOrFileAreRefused) {
     root.CaptureDebugOutput();
-    SetEngineDword(L"Debug", 1);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const std::wstring path = MakeFile("clip.bin", {1});
     const std::string elsewhere = root.Folder("elsewhere");
     struct Case {
@@ -344,3 +344,5 @@ TEST_F(L2CacheTest, ALockedDatabaseIsAMissNotAWait) {
     EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 32));
     EXPECT_EQ(2u, HookCalls().size());
 }
+
+}  // namespace peekora_test

@@ -11,6 +11,8 @@ extern "C" {
 
 #include <string>
 
+namespace peekora_test {
+
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -19,7 +21,7 @@ protected:
     }
     void TearDown() override { ApplyDebugSetting(false); }
 
-    peekora_test::TempRoot root;
+    TempRoot root;
 };
 
 TEST_F(LogTest, ALineIsPrefixFormattedTextAndCrLf) {
@@ -77,3 +79,5 @@ TEST_F(LogTest, RestoringFfmpegLoggingUnhooksOurCallback) {
     EXPECT_EQ("", root.DebugOutput());
     EXPECT_EQ(AV_LOG_QUIET, av_log_get_level());
 }
+
+}  // namespace peekora_test
