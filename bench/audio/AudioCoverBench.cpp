@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/Identifiers.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "platform/platform.h"
 
 namespace {
-
-// {401B1C1D-C7EB-4534-882B-06CFAD467783}
-constexpr CLSID kHarkThumb = {0x401B1C1D, 0xC7EB, 0x4534, {0x88, 0x2B, 0x06, 0xCF, 0xAD, 0x46, 0x77, 0x83}};
 
 std::string samples;
 
@@ -29,7 +27,7 @@ void CoverThumbnail(benchmark::State& state, const char* name) {
     const std::vector<BYTE> bytes = ReadFile(samples + "/" + name);
     for (auto _ : state) {
         ComPtr<IUnknown> object;
-        if (FAILED(CoCreateInstance(kHarkThumb, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+        if (FAILED(CoCreateInstance(peekora::CLSID_HarkThumb, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                     object.ReleaseAndGetVoidAddress()))) {
             state.SkipWithError("HarkThumb is not registered");
             return;
