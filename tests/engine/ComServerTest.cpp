@@ -13,8 +13,8 @@ namespace peekora_test {
 
 namespace {
 
-// {3C582D4E-327E-41FF-9AA9-0133B1CA0AFA}: a class of another library.
-constexpr CLSID kForeignClass = {0x3C582D4E, 0x327E, 0x41FF, {0x9A, 0xA9, 0x01, 0x33, 0xB1, 0xCA, 0x0A, 0xFA}};
+// A class of another library.
+constexpr CLSID kForeignClass = peekora::CLSID_ReelThumb;
 
 constexpr const wchar_t* kVistaHandlerKey = L".enginetest\\ShellEx\\{E357FCCD-A995-4576-B01F-234630154E96}";
 constexpr const wchar_t* kXpHandlerKey = L".enginetest\\ShellEx\\{BB2E617C-0920-11D1-9A0B-00C04FC2D6C1}";
