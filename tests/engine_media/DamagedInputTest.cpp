@@ -6,9 +6,10 @@
 
 #include "MediaTestSupport.h"
 
+namespace peekora_test {
 namespace {
 
-class DamagedInputTest : public media_test::MediaTest {};
+class DamagedInputTest : public MediaTest {};
 
 TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
     struct Source {
@@ -27,7 +28,7 @@ TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
     std::mt19937 random(2024);
     const int before = peekora::LiveBitmapCount();
     for (const Source& source : sources) {
-        const std::vector<uint8_t> original = peekora_test::ReadFileBytes(Fixture(source.name, source.args));
+        const std::vector<uint8_t> original = ReadFileBytes(Fixture(source.name, source.args));
         ASSERT_GT(original.size(), 64u) << source.name;
         for (int variant = 0; variant < 12; ++variant) {
             std::vector<uint8_t> damaged = original;
@@ -38,10 +39,10 @@ TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
                 for (int i = 0; i < flips; ++i) damaged[random() % damaged.size()] = static_cast<uint8_t>(random());
             }
             const std::string path = root.File(std::string("damaged-") + source.name);
-            peekora_test::WriteFileBytes(path, damaged);
-            media_test::OpenedInput opened(path, source.kind);
+            WriteFileBytes(path, damaged);
+            OpenedInput opened(path, source.kind);
             if (opened.Open() < 0) continue;
-            auto provider = media_test::MakeProvider();
+            auto provider = MakeProvider();
             provider->frameMode = opened.frameMode;
             HBITMAP bitmap = nullptr;
             bool faulted = false;
@@ -54,3 +55,4 @@ TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -17,9 +17,10 @@
 #endif
 #endif
 
+namespace peekora_test {
 namespace {
 
-class FaultGuardTest : public media_test::MediaTest {};
+class FaultGuardTest : public MediaTest {};
 
 int* volatile nullTarget = nullptr;
 volatile int zero = 0;
@@ -128,3 +129,4 @@ TEST_F(FaultGuardDeathTest, FaultOutsideAGuardReachesThePreviousHandler) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -11,11 +11,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+namespace peekora_test {
 namespace {
 
-using media_test::OpenedInput;
-
-class FrameReaderTest : public media_test::MediaTest {
+class FrameReaderTest : public MediaTest {
 protected:
     // One second of black, then one second of a bright test pattern, 10 pictures a second.
     std::string DarkThenBright() {
@@ -24,8 +23,8 @@ protected:
             "-filter_complex 'color=c=black:size=64x48:rate=10:duration=1[a];"
             "testsrc2=size=64x48:rate=10:duration=1[b];[a][b]concat=n=2:v=1:a=0' -c:v libx264 -pix_fmt yuv420p");
     }
-    static media_test::ProviderPtr GateProvider(int32_t maxRetryCount) {
-        auto provider = media_test::MakeProvider();
+    static ProviderPtr GateProvider(int32_t maxRetryCount) {
+        auto provider = MakeProvider();
         provider->frameMode = true;
         provider->settings.MaxRetryCount = maxRetryCount;
         provider->settings.Entropy = false;
@@ -106,7 +105,7 @@ TEST_F(FrameReaderTest, PacketsOfOtherStreamsAreSkippedAndOrientationIsApplied) 
     OpenedInput opened(clip, kMediaVideo);
     ASSERT_GE(opened.Open(), 0);
     EXPECT_EQ(opened.input->selectedStream->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
-    auto provider = media_test::MakeProvider();
+    auto provider = MakeProvider();
     provider->frameMode = true;
     provider->orientation = 6;
     HBITMAP bitmap = nullptr;
@@ -145,10 +144,11 @@ TEST_F(FrameReaderTest, AnInputWithoutAnOpenDecoderIsRefused) {
     const std::string tone = Fixture("tone.wav", "-f lavfi -i sine=duration=1");
     OpenedInput opened(tone, kMediaAudio);
     ASSERT_GE(opened.Open(), 0);  // an audio stream is selected, nothing to decode
-    auto provider = media_test::MakeProvider();
+    auto provider = MakeProvider();
     HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
     EXPECT_LT(opened.input->ReadThumbnail(*provider, 64, &bitmap, nullptr, false), 0);
     EXPECT_EQ(bitmap, nullptr);
 }
 
 }  // namespace
+}  // namespace peekora_test

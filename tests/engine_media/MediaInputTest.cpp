@@ -17,11 +17,10 @@ extern "C" {
 #include <libavutil/base64.h>
 }
 
+namespace peekora_test {
 namespace {
 
-using media_test::OpenedInput;
-
-class MediaInputTest : public media_test::MediaTest {
+class MediaInputTest : public MediaTest {
 protected:
     std::string Clip() {
         return Fixture("clip.mp4",
@@ -59,7 +58,7 @@ TEST(LocationExtension, IsTheFileNamesTextAfterItsLastDotInLowerCase) {
         {L"/media/v1.0/clip", L""},
         {L"C:\\v1.0\\clip", L""},
     };
-    auto provider = media_test::MakeProvider();
+    auto provider = MakeProvider();
     for (const Case& c : cases) {
         provider->location = c.location;
         EXPECT_EQ(provider->LocationExtension(), c.extension) << c.location;
@@ -98,7 +97,7 @@ TEST_F(MediaInputTest, AudioWithAttachedPictureSelectsThePicture) {
     EXPECT_EQ(opened.input->selectedStream->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
 
     // The picture is decoded by the reading loop: a red 40 x 20 bitmap.
-    auto provider = media_test::MakeProvider();
+    auto provider = MakeProvider();
     provider->frameMode = opened.frameMode;
     HBITMAP bitmap = nullptr;
     bool faulted = true;
@@ -141,7 +140,7 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
 
 TEST_F(MediaInputTest, AudioCommentPictureIsFoundInTheStreamMetadata) {
     const std::string tone = Fixture("tone.wav", "-f lavfi -i sine=duration=1");
-    const std::vector<uint8_t> png = peekora_test::ReadFileBytes(CoverPng());
+    const std::vector<uint8_t> png = ReadFileBytes(CoverPng());
     const std::vector<uint8_t> block = PictureBlock(png);
     OpenedInput opened(tone, kMediaAudio);
     EXPECT_GE(opened.Open(), 0);
@@ -210,7 +209,7 @@ TEST_F(MediaInputTest, FlacPictureBlockLengthsMustFit) {
 }
 
 TEST_F(MediaInputTest, AttachmentBytesGoToThePictureCodec) {
-    const std::vector<uint8_t> png = peekora_test::ReadFileBytes(CoverPng());
+    const std::vector<uint8_t> png = ReadFileBytes(CoverPng());
     AVFormatContext* context = avformat_alloc_context();
     AVStream* stream = avformat_new_stream(context, nullptr);
     stream->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
@@ -257,7 +256,7 @@ TEST_F(MediaInputTest, LargeJpegDecodesAtReducedResolutionThatStillCoversTheThum
     ASSERT_GE(opened.Open(), 0);
     EXPECT_EQ(opened.input->codecContext->lowres, 2);  // 256 x 192 decoded; 128 x 96 would be too small
 
-    auto provider = media_test::MakeProvider();
+    auto provider = MakeProvider();
     HBITMAP bitmap = nullptr;
     ASSERT_GE(opened.input->ReadThumbnail(*provider, 256, &bitmap, nullptr, true), 0);
     EXPECT_EQ(opened.input->decodedFrame->width, 256);
@@ -289,7 +288,7 @@ TEST_F(MediaInputTest, SeekToFractionNeedsAUsableDuration) {
 
 TEST_F(MediaInputTest, FailedOpensLeaveNoDemuxerAndTheSourceCanBeReset) {
     const std::string junk = root.File("junk.xyz");
-    peekora_test::WriteFileBytes(junk, std::vector<uint8_t>(4096, 0x5A));
+    WriteFileBytes(junk, std::vector<uint8_t>(4096, 0x5A));
     OpenedInput opened(junk, kMediaVideo);
     EXPECT_LT(opened.Open(), 0);
     EXPECT_EQ(opened.source.formatContext, nullptr);
@@ -328,7 +327,7 @@ std::set<std::string> OpenedNames(int watch) {
 
 TEST_F(MediaInputTest, FileContentCannotMakeTheInputOpenOtherFiles) {
     const std::string folder = root.Folder("nested");
-    peekora_test::MakeMediaFixture(folder, "segment.ts",
+    MakeMediaFixture(folder, "segment.ts",
                                    "-f lavfi -i testsrc2=size=64x48:rate=10:duration=1 -c:v mpeg2video");
     struct Case {
         const char* name;
@@ -350,7 +349,7 @@ TEST_F(MediaInputTest, FileContentCannotMakeTheInputOpenOtherFiles) {
             OpenedInput opened(path, kMediaVideo);
             const int32_t result = opened.Open();
             if (result >= 0) {
-                auto provider = media_test::MakeProvider();
+                auto provider = MakeProvider();
                 HBITMAP bitmap = nullptr;
                 EXPECT_LT(opened.input->ReadThumbnail(*provider, 64, &bitmap, nullptr, true), 0) << c.name;
                 EXPECT_EQ(bitmap, nullptr);
@@ -420,7 +419,7 @@ TEST_F(MediaInputTest, FaultWhileReadingEndsTheLoopAsFaulted) {
     bool frameMode = false;
     ASSERT_GE(input.Open(true, frameMode), 0);
     stream->armed = true;  // the next read of the demuxer faults
-    auto provider = media_test::MakeProvider();
+    auto provider = MakeProvider();
     provider->frameMode = true;
     // Reject every picture so that the loop reads on until the fault.
     provider->settings.Entropy = false;
@@ -437,3 +436,4 @@ TEST_F(MediaInputTest, FaultWhileReadingEndsTheLoopAsFaulted) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -17,7 +17,7 @@
 #include "peekora_test/TempRoot.h"
 #include "platform/fileapi.h"
 
-namespace media_test {
+namespace peekora_test {
 
 extern const CLSID kTestClassId;
 
@@ -62,10 +62,10 @@ protected:
     }
     void TearDown() override { ApplyDebugSetting(false); }
     std::string Fixture(const std::string& name, const std::string& ffmpegArgs) {
-        return peekora_test::MakeMediaFixture(root.Path(), name, ffmpegArgs);
+        return MakeMediaFixture(root.Path(), name, ffmpegArgs);
     }
 
-    peekora_test::TempRoot root;
+    TempRoot root;
 };
 
 // One BGRA pixel as stored: blue in the lowest byte.
@@ -73,4 +73,7 @@ constexpr uint32_t Bgra(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
     return uint32_t{b} | (uint32_t{g} << 8) | (uint32_t{r} << 16) | (uint32_t{a} << 24);
 }
 
-}  // namespace media_test
+}  // namespace peekora_test
+
+// The former name of this namespace, still used by test files being rewritten.
+namespace media_test = peekora_test;

@@ -11,11 +11,10 @@
 #include "QualityGate.h"
 #include "ThumbnailDib.h"
 
+namespace peekora_test {
 namespace {
 
-using media_test::Bgra;
-
-class QualityGateTest : public media_test::MediaTest {
+class QualityGateTest : public MediaTest {
 protected:
     // A record rendered from top-down BGRA pixels.
     std::unique_ptr<FrameImage> Render(const std::vector<uint32_t>& pixels, int width, int height,
@@ -139,3 +138,4 @@ TEST_F(QualityGateTest, LimitsAreExclusiveAndEntropyFollowsLuminance) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -10,11 +10,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+namespace peekora_test {
 namespace {
 
-using media_test::OpenedInput;
-
-class StillPictureTest : public media_test::MediaTest {
+class StillPictureTest : public MediaTest {
 protected:
     // Opens `path` as a still image and runs the reading loop with the key-frame rule on, as
     // the image handler does. The loop's result; the bitmap's size in *width x *height.
@@ -24,7 +23,7 @@ protected:
         const int32_t open = opened.Open();
         if (open < 0) return open;
         if (streamWidthAfterOpen) *streamWidthAfterOpen = opened.input->selectedStream->codecpar->width;
-        auto provider = media_test::MakeProvider();
+        auto provider = MakeProvider();
         HBITMAP bitmap = nullptr;
         bool faulted = true;
         const int32_t result = opened.input->ReadThumbnail(*provider, edge, &bitmap, &faulted, false);
@@ -129,7 +128,7 @@ TEST_F(StillPictureTest, HeadersClaimingMorePixelsThanTheLimitFailCleanly) {
     const int before = peekora::LiveBitmapCount();
     for (const Case& c : cases) {
         const std::string path = root.File("claim.png");
-        peekora_test::WriteFileBytes(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         int32_t width = 0;
         int32_t height = 0;
         const int32_t result = ReadStill(path, 256, &width, &height);
@@ -140,3 +139,4 @@ TEST_F(StillPictureTest, HeadersClaimingMorePixelsThanTheLimitFailCleanly) {
 }
 
 }  // namespace
+}  // namespace peekora_test

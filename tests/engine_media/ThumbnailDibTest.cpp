@@ -9,9 +9,8 @@
 #include "MediaTestSupport.h"
 #include "ThumbnailDib.h"
 
+namespace peekora_test {
 namespace {
-
-using media_test::Bgra;
 
 constexpr uint32_t R = Bgra(255, 0, 0), G = Bgra(0, 255, 0), B = Bgra(0, 0, 255), W = Bgra(255, 255, 255);
 
@@ -23,7 +22,7 @@ uint32_t Displayed(const FrameImage& image, int x, int y) {
     return pixel;
 }
 
-class ThumbnailDibTest : public media_test::MediaTest {};
+class ThumbnailDibTest : public MediaTest {};
 
 TEST_F(ThumbnailDibTest, EveryOrientationPlacesTheCornersAsDisplayed) {
     // Top row red, green; bottom row blue, white.
@@ -94,3 +93,4 @@ TEST_F(ThumbnailDibTest, BitmapIsABottomUp32BitDibOwnedUntilReleased) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -8,6 +8,7 @@
 #include "PictureToThumbnail.h"
 #include "ThumbnailSize.h"
 
+namespace peekora_test {
 namespace {
 
 struct SizeCase {
@@ -100,3 +101,4 @@ TEST(ComputePictureThumbnailSize, LongerSideBecomesTheEdge) {
 }
 
 }  // namespace
+}  // namespace peekora_test
