@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+namespace peekora_test {
 namespace {
 
 using namespace audio_test;
@@ -38,11 +39,11 @@ HRESULT CoverFromMetadata(const char* key, const std::string& value, HBITMAP* bi
 }
 
 TEST(CoverComment, GoodAndLyingBlocks) {
-    peekora_test::TempRoot root;
+    TempRoot root;
     const int bitmapsBefore = peekora::LiveBitmapCount();
     const std::string jpegPath =
-        peekora_test::MakeMediaFixture(root.Path(), "cover.jpg", "-f lavfi -i color=red:s=48x24 -frames:v 1");
-    const Bytes jpeg = peekora_test::ReadFileBytes(jpegPath);
+        MakeMediaFixture(root.Path(), "cover.jpg", "-f lavfi -i color=red:s=48x24 -frames:v 1");
+    const Bytes jpeg = ReadFileBytes(jpegPath);
     ASSERT_FALSE(jpeg.empty());
     const auto size = static_cast<uint32_t>(jpeg.size());
     const Bytes good = PictureBlock(jpeg, 10, 0, size);
@@ -95,3 +96,4 @@ TEST(CoverComment, GoodAndLyingBlocks) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -4,6 +4,7 @@
 #include "ByteStream.h"
 #include "Mp4Orientation.h"
 
+namespace peekora_test {
 namespace {
 
 using Blob = std::string;
@@ -142,3 +143,4 @@ TEST(Mp4Orientation, EndsOnAFileOfCountlessTinyBoxes) {
 }
 
 }  // namespace
+}  // namespace peekora_test

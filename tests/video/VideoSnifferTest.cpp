@@ -4,6 +4,7 @@
 #include "ByteStream.h"
 #include "VideoSniffer.h"
 
+namespace peekora_test {
 namespace {
 
 using std::string_literals::operator""s;
@@ -107,3 +108,4 @@ INSTANTIATE_TEST_SUITE_P(Rows, VideoSnifferTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace peekora_test

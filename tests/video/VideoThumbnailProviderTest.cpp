@@ -4,14 +4,11 @@
 #include <limits>
 
 #include "ReelThumbFixtures.h"
-#include "VideoSettings.h"
 #include "VideoThumbnailProvider.h"
 #include "peekora_test/TestSupport.h"
 
+namespace peekora_test {
 namespace {
-
-using namespace peekora_test;
-using namespace reelthumb_test;
 
 struct KeptCase {
     const char* name;
@@ -27,8 +24,8 @@ class KeptSettings : public ::testing::TestWithParam<KeptCase> {};
 TEST_P(KeptSettings, StayOnTheObjectAfterTheRequest) {
     const KeptCase& c = GetParam();
     TempRoot root;
-    SetSetting(L"MaxRetryCount", c.maxRetryCount);
-    SetSetting(L"PositionSeek", c.positionSeek);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::MaxRetryCount.name, c.maxRetryCount);
+    SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::PositionSeek.name, c.positionSeek);
     ThumbnailProvider* provider = VideoThumbnailProvider::Create();
     ASSERT_NE(provider, nullptr);
     const std::string path = Fixture(c.fixture);
@@ -59,3 +56,4 @@ INSTANTIATE_TEST_SUITE_P(Tries, KeptSettings,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace peekora_test
