@@ -77,6 +77,15 @@ bool ParseStoredBitmap(const void* info, int infoBytes, int contentBytes, Stored
     return true;
 }
 
+// Whether every character is a Unicode scalar value, so that the text converts to UTF-16 unchanged.
+bool IsUnicodeText(const std::wstring& text) {
+    for (wchar_t w : text) {
+        const auto c = static_cast<uint32_t>(w);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
 std::string ErrnoText(const char* what, const std::string& path, int error) {
     return std::string(what) + " " + path + ": " + std::strerror(error);
 }
@@ -178,11 +187,21 @@ bool L2Cache::Prepare(const char16_t* sql) {
 
 bool L2Cache::BindKey(const std::wstring& name, uint32_t cx, uint64_t size, int64_t creationTime,
                       int64_t modificationTime) {
-    const std::u16string text = peekora::ToUtf16(name);
     sqlite3_stmt* s = statement.get();
-    return sqlite3_bind_text16(s, 1, text.data(), static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT) ==
-               SQLITE_OK &&
-           sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(cx)) == SQLITE_OK &&
+    int bound = SQLITE_OK;
+    if (IsUnicodeText(name)) {
+        const std::u16string text = peekora::ToUtf16(name);
+        bound =
+            sqlite3_bind_text16(s, 1, text.data(), static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    } else {
+        // A file name with bytes that are not UTF-8 reaches here with them escaped as lone
+        // surrogates, which UTF-16 text would turn into U+FFFD and so merge with other names.
+        // Such a name is keyed by its bytes as a blob instead: a blob never equals a text key,
+        // and two names that differ in one byte get two rows.
+        const std::string bytes = peekora::ToUtf8(name);
+        bound = sqlite3_bind_blob(s, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    }
+    return bound == SQLITE_OK && sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(cx)) == SQLITE_OK &&
            sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(size)) == SQLITE_OK &&
            sqlite3_bind_int64(s, 4, creationTime) == SQLITE_OK &&
            sqlite3_bind_int64(s, 5, modificationTime) == SQLITE_OK;

@@ -51,7 +51,7 @@ TEST_F(PathTest, MachineRootFollowsTheEnvironment) {
     setenv("PEEKORA_ROOT", root_.Path().c_str(), 1);
 }
 
-TEST(TextConversion, RoundTripsAndReplacesInvalidInput) {
+TEST(TextConversion, RoundTripsAndEscapesBytesThatAreNotUtf8) {
     const std::wstring text = L"a\u00e9\u4e2d\U0001F600";
     EXPECT_EQ(peekora::ToUtf8(text), "a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80");
     EXPECT_EQ(peekora::FromUtf8(peekora::ToUtf8(text)), text);
@@ -59,27 +59,39 @@ TEST(TextConversion, RoundTripsAndReplacesInvalidInput) {
     EXPECT_EQ(peekora::FromUtf16(peekora::ToUtf16(text)), text);
     EXPECT_EQ(peekora::ToUtf8(static_cast<LPCWSTR>(nullptr)), "");
 
+    // Each byte outside a valid sequence becomes U+DC00 + byte on its own and comes back unchanged;
+    // in UTF-16 those escapes are U+FFFD, so stored UTF-16 stays valid.
     struct Case {
         std::string utf8;
         std::wstring wide;
+        std::u16string utf16;
     } invalid[] = {
-        {"\xff", L"\xfffd"},
-        {"a\xc3", L"a\xfffd"},            // cut sequence at the end
-        {"\xc3(", L"\xfffd("},            // continuation missing
-        {"\xc0\xaf", L"\xfffd"},          // overlong
-        {"\xed\xa0\x80", L"\xfffd"},      // encoded surrogate
-        {"\xf4\x90\x80\x80", L"\xfffd"},  // past U+10FFFF
-        {"\x80x", L"\xfffdx"},            // stray continuation
+        {"\xff", L"\xdcff", u"\xfffd"},
+        {"a\xc3", L"a\xdcc3", u"a\xfffd"},                                                  // cut sequence at the end
+        {"\xc3(", L"\xdcc3(", u"\xfffd("},                                                  // continuation missing
+        {"\xc0\xaf", L"\xdcc0\xdcaf", u"\xfffd\xfffd"},                                     // overlong
+        {"\xed\xa0\x80", L"\xdced\xdca0\xdc80", u"\xfffd\xfffd\xfffd"},                     // encoded surrogate
+        {"\xf4\x90\x80\x80x", L"\xdcf4\xdc90\xdc80\xdc80x", u"\xfffd\xfffd\xfffd\xfffdx"},  // past U+10FFFF
+        {"\x80x", L"\xdc80x", u"\xfffdx"},                                                  // stray continuation
+        {"\xe4\xb8\xff", L"\xdce4\xdcb8\xdcff", u"\xfffd\xfffd\xfffd"},  // three-byte sequence cut short
+        {"\xc3\xa9\xc3", L"\u00e9\xdcc3", u"\u00e9\xfffd"},              // valid, then broken
     };
-    for (const auto& c : invalid) EXPECT_EQ(peekora::FromUtf8(c.utf8), c.wide);
+    for (const auto& c : invalid) {
+        EXPECT_EQ(peekora::FromUtf8(c.utf8), c.wide) << c.utf8;
+        EXPECT_EQ(peekora::ToUtf8(c.wide), c.utf8) << c.utf8;
+        EXPECT_EQ(peekora::ToUtf16(c.wide), c.utf16) << c.utf8;
+    }
+    // Wide characters that are neither code points nor byte escapes still become U+FFFD.
     EXPECT_EQ(peekora::FromUtf16(std::u16string{0xD800, u'x'}), L"\xfffdx");
     EXPECT_EQ(peekora::FromUtf16(std::u16string{0xDC00}), L"\xfffd");
     EXPECT_EQ(peekora::ToUtf8(std::wstring{static_cast<wchar_t>(0xD800)}), "\xef\xbf\xbd");
+    EXPECT_EQ(peekora::ToUtf8(std::wstring{static_cast<wchar_t>(0xDC7F)}), "\xef\xbf\xbd");
     EXPECT_EQ(peekora::ToUtf8(std::wstring{static_cast<wchar_t>(0x110000)}), "\xef\xbf\xbd");
 }
 
-TEST(TextConversion, ArbitraryBytesDecodeToValidText) {
-    // Random byte strings: decoding never fails, and what it gives encodes and decodes unchanged.
+TEST(TextConversion, ArbitraryBytesSurviveTheRoundTrip) {
+    // Random byte strings: decoding never fails, encoding gives back the same bytes, and the
+    // UTF-16 form is always valid (no lone surrogate survives it).
     uint32_t state = 12345;
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
@@ -90,8 +102,21 @@ TEST(TextConversion, ArbitraryBytesDecodeToValidText) {
         for (auto& b : bytes) b = next();
         const std::wstring text = peekora::FromUtf8(bytes);
         EXPECT_LE(text.size(), bytes.size());
-        EXPECT_EQ(peekora::FromUtf8(peekora::ToUtf8(text)), text);
-        EXPECT_EQ(peekora::FromUtf16(peekora::ToUtf16(text)), text);
+        EXPECT_EQ(peekora::ToUtf8(text), bytes);
+        const std::wstring fromUtf16 = peekora::FromUtf16(peekora::ToUtf16(text));
+        EXPECT_EQ(fromUtf16.size(), text.size());
+        for (wchar_t c : fromUtf16) EXPECT_FALSE(c >= 0xD800 && c <= 0xDFFF);
+    }
+}
+
+TEST_F(PathTest, NativeNamesThatAreNotUtf8MapBothWays) {
+    const std::string root = root_.Path();
+    for (const std::string name : {"\xff", "a\xc3(b", "\xed\xa0\x80", "caf\xc3\xa9\x80"}) {
+        const std::string native = root + "/drive_c/Media/" + name + ".bin";
+        const std::wstring path = peekora::PlatformPath(native);
+        EXPECT_EQ(path, L"C:\\Media\\" + peekora::FromUtf8(name) + L".bin");
+        EXPECT_EQ(peekora::NativePath(path), native);
+        EXPECT_EQ(peekora::NativePath(peekora::FromUtf8("/srv/" + name)), "/srv/" + name);
     }
 }
 
@@ -130,6 +155,21 @@ TEST_F(FileApiTest, AttributesAndTimes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetFileAttributesW(L"C:\\Nowhere\\none.bin"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(FileApiTest, FilesWhoseNamesAreNotUtf8AreFound) {
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Media", nullptr));
+    const std::string native = root_.Path() + "/drive_c/Media/clip\xff\xc3(.bin";
+    std::ofstream(native, std::ios::binary) << "0123";
+    const std::wstring path = peekora::PlatformPath(native);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 4u);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(file));
+    // The name with its bad bytes replaced names another file, which does not exist.
+    EXPECT_EQ(GetFileAttributesW(L"C:\\Media\\clip\xfffd\xfffd(.bin"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FileApiTest, SizesPastFourGigabytes) {

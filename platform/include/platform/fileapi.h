@@ -56,11 +56,13 @@ PEEKORA_API std::string NativePath(const std::wstring& path);
 // The platform path of a native path: below the C: drive it becomes "C:\...", else it is kept.
 PEEKORA_API std::wstring PlatformPath(const std::string& nativePath);
 
-// UTF-8 <-> wide text.
+// UTF-8 <-> wide text. A byte that is not part of valid UTF-8 (file names are bytes) becomes
+// U+DC00 + byte and turns back into that byte, so any native path survives the round trip.
 PEEKORA_API std::string ToUtf8(const std::wstring& text);
 PEEKORA_API std::string ToUtf8(LPCWSTR text);
 PEEKORA_API std::wstring FromUtf8(const std::string& text);
-// UTF-16 code units <-> wide text (for the registry and stored data).
+// UTF-16 code units <-> wide text (for the registry and stored data). Always valid UTF-16:
+// lone surrogates, those byte escapes among them, become U+FFFD.
 PEEKORA_API std::u16string ToUtf16(const std::wstring& text);
 PEEKORA_API std::wstring FromUtf16(const std::u16string& text);
 

@@ -1,5 +1,9 @@
 // Conversions between wide text (wchar_t, one code point per unit), UTF-8 and UTF-16.
-// Invalid input (broken sequences, lone surrogates, values past U+10FFFF) becomes U+FFFD.
+// Linux file names are bytes, not always UTF-8, and must reach the file system unchanged. So UTF-8
+// decoding turns each byte that is not part of a valid sequence into the lone surrogate
+// U+DC80..U+DCFF (0xDC00 + byte), and UTF-8 encoding turns such a code point back into its byte:
+// any byte string survives bytes -> wide -> bytes. UTF-16 has no room for this: lone surrogates
+// (and values past U+10FFFF) become U+FFFD there, so stored UTF-16 is always valid.
 #include <type_traits>
 
 #include "platform/fileapi.h"
@@ -8,9 +12,18 @@ namespace peekora {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kEscapeBase = 0xDC00;  // + an undecodable byte (0x80..0xFF)
 
 bool IsSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
+}
+
+bool IsByteEscape(char32_t c) {
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
+}
+
+wchar_t EscapeByte(unsigned char byte) {
+    return static_cast<wchar_t>(kEscapeBase + byte);
 }
 
 char32_t Sanitise(wchar_t w) {
@@ -39,7 +52,14 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string WideToUtf8(const wchar_t* text, size_t length) {
     std::string out;
     out.reserve(length);
-    for (size_t i = 0; i < length; ++i) AppendUtf8(out, Sanitise(text[i]));
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
+        if (IsByteEscape(c)) {
+            out.push_back(static_cast<char>(c - kEscapeBase));
+        } else {
+            AppendUtf8(out, Sanitise(text[i]));
+        }
+    }
     return out;
 }
 
@@ -76,7 +96,7 @@ std::wstring FromUtf8(const std::string& text) {
         } else if ((lead & 0xF8) == 0xF0) {
             extra = 3, c = lead & 0x07, minimum = 0x10000;
         } else {
-            out.push_back(static_cast<wchar_t>(kReplacement));
+            out.push_back(EscapeByte(lead));
             ++i;
             continue;
         }
@@ -89,8 +109,13 @@ std::wstring FromUtf8(const std::string& text) {
             }
             c = (c << 6) | (s[i + taken] & 0x3F);
         }
-        // A broken sequence is replaced once and scanning resumes at the first byte that did not fit.
-        if (!ok || c < minimum || c > 0x10FFFF || IsSurrogate(c)) c = kReplacement;
+        // In a broken sequence only the lead byte is escaped; scanning resumes at the byte after
+        // it, so every byte is either part of a valid sequence or escaped on its own.
+        if (!ok || c < minimum || c > 0x10FFFF || IsSurrogate(c)) {
+            out.push_back(EscapeByte(lead));
+            ++i;
+            continue;
+        }
         out.push_back(static_cast<wchar_t>(c));
         i += taken;
     }
