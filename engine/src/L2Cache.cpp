@@ -90,6 +90,66 @@ std::string ErrnoText(const char* what, const std::string& path, int error) {
     return std::string(what) + " " + path + ": " + std::strerror(error);
 }
 
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// `path` with every symbolic link on its way resolved, when that is a folder of this user or of
+// the superuser: something the cache may create its folder in and trust.
+bool ResolveTrustedFolder(const std::string& path, std::string* resolved, std::string* refusal) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        *refusal = ErrnoText("cannot use folder", path, errno);
+        return false;
+    }
+    *resolved = real;
+    std::free(real);
+    struct stat st;
+    if (stat(resolved->c_str(), &st) != 0) {
+        *refusal = ErrnoText("cannot use folder", *resolved, errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *refusal = "refused: " + *resolved + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+        *refusal = "refused: " + *resolved + " belongs to another user";
+        return false;
+    }
+    return true;
+}
+
+// The folder that holds the cache folder ($PEEKORA_ROOT/drive_c), resolved. Links above the
+// folder the cache owns are the user's own arrangement (a home folder that is a link, a drive
+// folder kept elsewhere) and are followed; only the cache's own folder and file must not be links.
+bool ResolveParent(std::string* parent, std::string* refusal) {
+    return ResolveTrustedFolder(ParentOf(L2Cache::FolderPath()), parent, refusal);
+}
+
+// Makes the missing folders of `path`, each only inside a folder that the cache would trust, so
+// that nothing is made where a link leads into a folder of another user.
+void MakeMissingFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        struct stat st;
+        if (lstat(prefix.c_str(), &st) != 0 && errno == ENOENT) {
+            std::string container, refusal;
+            if (!ResolveTrustedFolder(ParentOf(prefix), &container, &refusal)) return;
+            if (mkdir(prefix.c_str(), 0755) != 0) return;
+        }
+        if (slash == std::string::npos) return;
+    }
+}
+
+// The cache's own folder inside the resolved parent, named as FolderPath() names it.
+std::string OwnFolder(const std::string& parent) {
+    const std::string folder = L2Cache::FolderPath();
+    return parent + folder.substr(folder.rfind('/'));
+}
+
 // The folder must be a real folder of this user; loose permissions of our own folder are tightened.
 bool CheckFolder(const std::string& folder, std::string* refusal) {
     struct stat st;
@@ -149,12 +209,11 @@ std::string L2Cache::DatabasePath() {
 }
 
 void L2Cache::CreateFolder() {
-    const std::string folder = FolderPath();
-    // Missing parents first (the machine root and its drive folder), then the folder itself.
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-        mkdir(folder.substr(0, slash).c_str(), 0755);
-    }
-    mkdir(folder.c_str(), 0700);
+    // Missing parents first (the machine root and its drive folder), then the folder itself,
+    // only inside a parent that Open accepts.
+    MakeMissingFolders(ParentOf(FolderPath()));
+    std::string parent, refusal;
+    if (ResolveParent(&parent, &refusal)) mkdir(OwnFolder(parent).c_str(), 0700);
 }
 
 bool L2Cache::Open() {
@@ -162,8 +221,13 @@ bool L2Cache::Open() {
     connection.reset();
     refusal.clear();
     lastResult = SQLITE_CANTOPEN;
-    const std::string path = DatabasePath();
-    if (!CheckFolder(FolderPath(), &refusal) || !CheckDatabaseFile(path, &refusal)) return false;
+    // From the resolved parent down, the path holds no link: the folder and the file are
+    // checked not to be one, and SQLite refuses to follow one that appears after the check.
+    std::string parent;
+    if (!ResolveParent(&parent, &refusal)) return false;
+    const std::string folder = OwnFolder(parent);
+    const std::string path = folder + DatabasePath().substr(FolderPath().size());
+    if (!CheckFolder(folder, &refusal) || !CheckDatabaseFile(path, &refusal)) return false;
     sqlite3* db = nullptr;
     lastResult =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);

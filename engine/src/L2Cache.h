@@ -16,7 +16,8 @@ public:
     static std::string FolderPath();
     static std::string DatabasePath();
     // Creates the cache folder (and its missing parents) readable by this user only; an
-    // existing folder is left as it is (Open checks it).
+    // existing folder is left as it is (Open checks it). Nothing is created inside a folder
+    // that Open would refuse.
     static void CreateFolder();
 
     L2Cache() = default;
@@ -26,6 +27,8 @@ public:
 
     // Opens the database read-write, creating the file when it is missing. Refuses a folder or
     // file that is a symbolic link, is not a folder / regular file, or belongs to another user.
+    // Links above the cache folder are followed; where they lead must be a folder of this user
+    // (or of the superuser).
     bool Open();
     // The reason the last open or step failed (the connection's own message when it has one).
     std::wstring ErrorText() const;
