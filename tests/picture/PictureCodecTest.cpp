@@ -155,11 +155,16 @@ TEST_F(PictureCodecTest, RefusesPicturesDeclaredLargerThanTheLimit) {
     PutLe(gif, 8, 65535, 2);
     const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0xFF,
                         0xF0, 0xFF, 0xF0, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
-    const std::pair<const char*, const Bytes*> cases[] = {{"png", &png}, {"bmp", &bmp}, {"gif", &gif}, {"jpeg", &jpeg}};
-    for (const auto& [name, bytes] : cases) {
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+    };
+    const Case cases[] = {{"png", png}, {"bmp", bmp}, {"gif", gif}, {"jpeg", jpeg}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Picture picture;
-        EXPECT_EQ(peekora::DecodePicture(bytes->data(), bytes->size(), &picture), E_OUTOFMEMORY) << name;
-        EXPECT_TRUE(picture.bgra.empty()) << name;
+        EXPECT_EQ(peekora::DecodePicture(c.bytes.data(), c.bytes.size(), &picture), E_OUTOFMEMORY);
+        EXPECT_TRUE(picture.bgra.empty());
     }
 }
 

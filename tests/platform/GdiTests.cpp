@@ -54,14 +54,24 @@ TEST(Gdi, DibSectionIsZeroedAndDescribed) {
 
 TEST(Gdi, UnsupportedFormatsAndSizesAreRefused) {
     const int before = peekora::LiveBitmapCount();
-    const BITMAPINFO cases[] = {
-        Info(4, 4, 24),  Info(4, 4, 32, 3 /* bit fields */),       Info(0, 4), Info(4, 0), Info(-4, 4), Info(32768, 1),
-        Info(1, -32768), Info(32767, 32767) /* 4 GiB of pixels */,
+    struct Case {
+        const char* name;
+        BITMAPINFO info;
     };
-    for (const auto& info : cases) {
+    const Case cases[] = {
+        {"24 bits", Info(4, 4, 24)},
+        {"bit fields", Info(4, 4, 32, 3)},
+        {"no width", Info(0, 4)},
+        {"no height", Info(4, 0)},
+        {"negative width", Info(-4, 4)},
+        {"too wide", Info(32768, 1)},
+        {"too tall top-down", Info(1, -32768)},
+        {"4 GiB of pixels", Info(32767, 32767)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         void* bits = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
-            << info.bmiHeader.biWidth << "x" << info.bmiHeader.biHeight << "@" << info.bmiHeader.biBitCount;
+        EXPECT_EQ(CreateDIBSection(nullptr, &c.info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
         EXPECT_EQ(bits, nullptr);
     }
     EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
