@@ -1,5 +1,6 @@
 // DIB sections and memory device contexts: formats, descriptions, handle checks, no leaks.
 #include <gtest/gtest.h>
+
 #include <cstring>
 #include <thread>
 #include <vector>
