@@ -35,12 +35,15 @@ BUILD_DIR="$build" "$root_dir/scripts/build.sh" ||
   note_missing "the build did not finish: the demo uses the programs and libraries that were built"
 
 # --- registration ------------------------------------------------------------------------------
-declare -A family_clsid=(
-  [video]="{3C582D4E-327E-41FF-9AA9-0133B1CA0AFA}"
-  [audio]="{401B1C1D-C7EB-4534-882B-06CFAD467783}"
-  [image]="{6014F354-B251-4926-8FE9-4634E24789AC}"
-)
-declare -A family_library=([video]=ReelThumb.so [audio]=HarkThumb.so [image]=PictThumb.so)
+# The handlers' class identifiers and libraries, as peekora-shell knows them.
+declare -A family_clsid=()
+declare -A family_library=()
+if [ -x "$bin/peekora-shell" ]; then
+  while read -r family clsid library; do
+    family_clsid[$family]=$clsid
+    family_library[$family]=$library
+  done < <("$bin/peekora-shell" handlers)
+fi
 declare -A family_extensions=(
   [video]="mp4 mkv mov avi webm ts m4v"
   [audio]="mp3 flac ogg opus m4a wv ofr ape"
@@ -48,6 +51,10 @@ declare -A family_extensions=(
 )
 registered=()
 for family in video audio image; do
+  if [ -z "${family_library[$family]:-}" ]; then
+    note_missing "peekora-shell is not built yet: the $family handler is not known"
+    continue
+  fi
   library="$bin/${family_library[$family]}"
   if [ ! -f "$library" ]; then
     note_missing "${family_library[$family]} is not built yet: no $family thumbnails"

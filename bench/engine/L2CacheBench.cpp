@@ -14,7 +14,7 @@
 
 #ifdef ENGINE_TEST_HANDLER
 #include "TestHandlerIds.h"
-#include "peekora_test/NamedStream.h"
+#include "peekora_test/ByteStream.h"
 #endif
 
 namespace {
@@ -88,7 +88,7 @@ void BM_ComRequestCacheHit(benchmark::State& state) {
         ComPtr<IInitializeWithStream> init;
         CoCreateInstance(CLSID_EngineTestThumb, nullptr, CLSCTX_INPROC_SERVER, IID_IInitializeWithStream,
                          init.ReleaseAndGetVoidAddress());
-        ComPtr<IStream> stream = ComPtr<IStream>::Adopt(peekora_test::NamedStream::Create(bytes, kName, 1, 2));
+        ComPtr<IStream> stream = ComPtr<IStream>::Adopt(peekora_test::ByteStream::Make(bytes, kName, 1, 2).Detach());
         ComPtr<IThumbnailProvider> provider;
         if (!init || FAILED(init->Initialize(stream.Get(), 0)) || FAILED(init.As(IID_IThumbnailProvider, &provider))) {
             state.SkipWithError("cannot initialise the handler");

@@ -28,27 +28,6 @@ File2ShellStream::~File2ShellStream() {
     if (fd_ >= 0) close(fd_);
 }
 
-HRESULT File2ShellStream::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-        *ppv = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG File2ShellStream::AddRef() {
-    return ++refCount_;
-}
-
-ULONG File2ShellStream::Release() {
-    const ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
-}
-
 // The result after a read or a move: end of file is reported once and cleared with the other
 // transient state; a failed or bad stream denies access.
 HRESULT File2ShellStream::StateResult() {
@@ -110,34 +89,6 @@ HRESULT File2ShellStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER*
     }
     if (newPosition) newPosition->QuadPart = failed_ ? ~0ull : static_cast<uint64_t>(position_);
     return StateResult();
-}
-
-HRESULT File2ShellStream::Write(const void*, ULONG, ULONG*) {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::SetSize(ULARGE_INTEGER) {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::Commit(DWORD) {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::Revert() {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::Stat(STATSTG*, DWORD) {
-    return E_NOTIMPL;
-}
-HRESULT File2ShellStream::Clone(IStream**) {
-    return E_NOTIMPL;
 }
 
 IStream* CreateFile2ShellStream(const std::wstring& path) {

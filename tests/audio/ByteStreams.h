@@ -1,8 +1,7 @@
-// Byte-built streams for the audio parser tests: memory streams from SHCreateMemStream, a
-// decorator that counts read calls, and little helpers to assemble file bytes.
+// Byte-built streams for the audio parser tests: memory streams from SHCreateMemStream and
+// little helpers to assemble file bytes.
 #pragma once
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,49 +38,5 @@ inline uint64_t Position(IStream* stream) {
     stream->Seek(zero, STREAM_SEEK_CUR, &now);
     return now.QuadPart;
 }
-
-// Passes every call to an inner stream and counts the Read calls.
-class CountingStream final : public IStream {
-public:
-    explicit CountingStream(ComPtr<IStream> inner) : inner_(std::move(inner)) {}
-    int reads = 0;
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override { return --refs_; }  // lives on the test's stack
-    HRESULT Read(void* pv, ULONG cb, ULONG* read) override {
-        ++reads;
-        return inner_->Read(pv, cb, read);
-    }
-    HRESULT Write(const void* pv, ULONG cb, ULONG* written) override { return inner_->Write(pv, cb, written); }
-    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
-        return inner_->Seek(move, origin, position);
-    }
-    HRESULT SetSize(ULARGE_INTEGER size) override { return inner_->SetSize(size); }
-    HRESULT CopyTo(IStream* target, ULARGE_INTEGER cb, ULARGE_INTEGER* r, ULARGE_INTEGER* w) override {
-        return inner_->CopyTo(target, cb, r, w);
-    }
-    HRESULT Commit(DWORD flags) override { return inner_->Commit(flags); }
-    HRESULT Revert() override { return inner_->Revert(); }
-    HRESULT LockRegion(ULARGE_INTEGER o, ULARGE_INTEGER cb, DWORD t) override { return inner_->LockRegion(o, cb, t); }
-    HRESULT UnlockRegion(ULARGE_INTEGER o, ULARGE_INTEGER cb, DWORD t) override {
-        return inner_->UnlockRegion(o, cb, t);
-    }
-    HRESULT Stat(STATSTG* stat, DWORD flag) override { return inner_->Stat(stat, flag); }
-    HRESULT Clone(IStream** clone) override { return inner_->Clone(clone); }
-
-private:
-    ComPtr<IStream> inner_;
-    std::atomic<ULONG> refs_{1};
-};
 
 }  // namespace audio_test

@@ -53,19 +53,23 @@ bool KeyExists(const std::wstring& key) {
     return true;
 }
 
+// The two exports this test calls, as a host finds them by name.
+using GetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID riid, void** ppv);
+using CanUnloadNowFunction = HRESULT (*)();
+
 // The handler library loaded by this test itself, with its exports.
 class LoadedServer {
 public:
     explicit LoadedServer(const char* path) : library_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
         EXPECT_NE(nullptr, library_) << dlerror();
-        getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library_, "DllGetClassObject"));
-        canUnloadNow = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(library_, "DllCanUnloadNow"));
+        getClassObject = reinterpret_cast<GetClassObjectFunction>(dlsym(library_, "DllGetClassObject"));
+        canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(dlsym(library_, "DllCanUnloadNow"));
     }
     ~LoadedServer() {
         if (library_) dlclose(library_);
     }
-    DllGetClassObjectFunction getClassObject = nullptr;
-    DllCanUnloadNowFunction canUnloadNow = nullptr;
+    GetClassObjectFunction getClassObject = nullptr;
+    CanUnloadNowFunction canUnloadNow = nullptr;
 
 private:
     void* library_;

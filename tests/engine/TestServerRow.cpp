@@ -4,4 +4,4 @@
 #include "engine/ComServer.h"
 
 PEEKORA_COM_SERVER(ServerDescription{CLSID_EngineTestThumb, L"Peekora engine test program", L".enginetest",
-                                     KEY_WOW64_64KEY, nullptr});
+                                     KEY_WOW64_64KEY, []() -> IUnknown* { return nullptr; }});

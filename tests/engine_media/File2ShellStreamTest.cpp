@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MediaTestSupport.h"
+#include "platform/streamobject.h"
 #include "peekora_test/MediaFixtures.h"
 
 extern "C" {
@@ -96,7 +97,7 @@ TEST_F(File2ShellStreamTest, OnlyRegularFilesOpen) {
 }
 
 // An IStream that answers every call with one result and records the calls.
-class ScriptedStream final : public IStream {
+class ScriptedStream final : public peekora::StreamObject<ScriptedStream> {
 public:
     HRESULT result = S_OK;
     ULONG deliver = 0;
@@ -104,14 +105,10 @@ public:
     int64_t position = 0;
     int64_t size = 1000;
 
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT Read(void*, ULONG, ULONG* read) override {
         *read = deliver;
         return result;
     }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
         ++seeks;
         if (FAILED(result)) return result;
@@ -121,14 +118,6 @@ public:
         newPosition->QuadPart = static_cast<uint64_t>(position);
         return S_OK;
     }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 };
 
 TEST_F(File2ShellStreamTest, ReadCallbackMapsResults) {

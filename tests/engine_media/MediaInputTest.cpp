@@ -12,6 +12,8 @@
 #include "FfmpegPtr.h"
 #include "FlacPicture.h"
 #include "MediaTestSupport.h"
+#include "platform/streamobject.h"
+#include "engine/FileExtension.h"
 
 extern "C" {
 #include <libavutil/base64.h>
@@ -363,16 +365,10 @@ TEST_F(MediaInputTest, FileContentCannotMakeTheInputOpenOtherFiles) {
 }
 
 // A stream over a file whose reads write through a null pointer while it is armed.
-class FaultingStream final : public IStream {
+class FaultingStream final : public peekora::StreamObject<FaultingStream> {
 public:
     FaultingStream(IStream* inner, bool armed) : inner_(inner), armed(armed) {}
-    ~FaultingStream() { inner_->Release(); }
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override {
-        delete this;
-        return 0;
-    }
+    ~FaultingStream() override { inner_->Release(); }
     HRESULT Read(void* pv, ULONG cb, ULONG* read) override {
         if (armed) *target = 1;
         return inner_->Read(pv, cb, read);
@@ -380,15 +376,6 @@ public:
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
         return inner_->Seek(move, origin, position);
     }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
     static inline int* volatile target = nullptr;
 

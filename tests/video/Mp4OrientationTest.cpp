@@ -1,7 +1,7 @@
 // The moov/trak/tkhd walk over byte-built MPEG-4 files.
 #include <gtest/gtest.h>
 
-#include "ByteStream.h"
+#include "peekora_test/ByteStream.h"
 #include "Mp4Orientation.h"
 
 namespace peekora_test {
@@ -54,8 +54,8 @@ Blob Track(const Blob& tkhd) {
 }
 
 uint16_t Orient(const Blob& file, int32_t trackId = 1, uint16_t start = 2) {
-    ByteStream stream(Bytes(file));
-    return DetermineMp4Orientation(&stream, trackId, start);
+    ComPtr<ByteStream> stream = ByteStream::FromString(file);
+    return DetermineMp4Orientation(stream.Get(), trackId, start);
 }
 
 struct OrientationCase {
@@ -119,19 +119,19 @@ TEST(Mp4Orientation, AChildNeverRunsPastItsParent) {
 
 TEST(Mp4Orientation, OnlyMovesForwardAndRestoresThePosition) {
     Blob file = Ftyp() + Box("mdat", Blob(300, 'm')) + Movie(Track(Tkhd(7, kIdentity)) + Track(Tkhd(1, kClockwise)));
-    ByteStream stream(Bytes(file));
+    ComPtr<ByteStream> stream = ByteStream::FromString(file);
     LARGE_INTEGER at{};
     at.QuadPart = 5;
-    stream.Seek(at, STREAM_SEEK_SET, nullptr);
-    stream.seekTargets.clear();
+    stream->Seek(at, STREAM_SEEK_SET, nullptr);
+    stream->seekTargets.clear();
 
-    EXPECT_EQ(DetermineMp4Orientation(&stream, 1, 1), 6);
-    EXPECT_EQ(stream.position(), 5u);
-    ASSERT_GE(stream.seekTargets.size(), 3u);
-    EXPECT_EQ(stream.seekTargets.front(), 0u);
-    EXPECT_EQ(stream.seekTargets.back(), 5u);
-    for (size_t i = 2; i + 1 < stream.seekTargets.size(); ++i)
-        EXPECT_GT(stream.seekTargets[i], stream.seekTargets[i - 1]) << "seek " << i;
+    EXPECT_EQ(DetermineMp4Orientation(stream.Get(), 1, 1), 6);
+    EXPECT_EQ(stream->position(), 5u);
+    ASSERT_GE(stream->seekTargets.size(), 3u);
+    EXPECT_EQ(stream->seekTargets.front(), 0u);
+    EXPECT_EQ(stream->seekTargets.back(), 5u);
+    for (size_t i = 2; i + 1 < stream->seekTargets.size(); ++i)
+        EXPECT_GT(stream->seekTargets[i], stream->seekTargets[i - 1]) << "seek " << i;
 }
 
 TEST(Mp4Orientation, EndsOnAFileOfCountlessTinyBoxes) {

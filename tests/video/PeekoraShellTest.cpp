@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ReelThumbFixtures.h"
+#include "engine/Identifiers.h"
 #include "peekora_test/TestSupport.h"
 #include "platform/registry.h"
 
@@ -17,9 +18,9 @@ namespace {
 using namespace peekora_test;
 using namespace reelthumb_test;
 
-constexpr const wchar_t* kProviderKey = L"{E357FCCD-A995-4576-B01F-234630154E96}";
-constexpr const wchar_t* kExtractKey = L"{BB2E617C-0920-11D1-9A0B-00C04FC2D6C1}";
-constexpr const wchar_t* kReelThumbText = L"{3C582D4E-327E-41FF-9AA9-0133B1CA0AFA}";
+constexpr const wchar_t* kProviderKey = peekora::kThumbnailProviderKey;
+constexpr const wchar_t* kExtractKey = peekora::kExtractImageKey;
+const std::wstring kReelThumbText = peekora::GuidToString(peekora::CLSID_ReelThumb);
 
 struct ShellRun {
     int status = -1;
@@ -174,6 +175,18 @@ TEST_F(PeekoraShell, BatchOfFilesAndExitStatus) {
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + kClip + std::string(".png")));
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + kPortraitAsMatroska + std::string(".png")));
     EXPECT_FALSE(std::filesystem::exists(dir + "/notes.mkv.png"));
+}
+
+TEST_F(PeekoraShell, HandlersListsEachFamilyWithItsClassAndLibrary) {
+    ShellRun run = Shell("handlers");
+    EXPECT_EQ(run.status, 0);
+    std::string expected;
+    for (const peekora::HandlerIdentity& handler : peekora::kHandlers) {
+        expected += peekora::ToUtf8(handler.family) + " " + peekora::ToUtf8(peekora::GuidToString(handler.classId)) +
+                    " " + handler.libraryFile + "\n";
+    }
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(Shell("handlers extra").status, 2);
 }
 
 TEST_F(PeekoraShell, UsageErrors) {

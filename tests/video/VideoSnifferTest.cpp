@@ -1,7 +1,7 @@
 // The sniffing table of nameless video streams, row by row.
 #include <gtest/gtest.h>
 
-#include "ByteStream.h"
+#include "peekora_test/ByteStream.h"
 #include "VideoSniffer.h"
 
 namespace peekora_test {
@@ -32,9 +32,9 @@ class VideoSnifferTable : public ::testing::TestWithParam<SniffCase> {};
 
 TEST_P(VideoSnifferTable, GivesTheHintAndRewinds) {
     const SniffCase& c = GetParam();
-    ByteStream stream(Bytes(c.bytes));
-    EXPECT_EQ(GuessVideoLocation(&stream), std::wstring(c.hint));
-    EXPECT_EQ(stream.position(), 0u);
+    ComPtr<ByteStream> stream = ByteStream::FromString(c.bytes);
+    EXPECT_EQ(GuessVideoLocation(stream.Get()), std::wstring(c.hint));
+    EXPECT_EQ(stream->position(), 0u);
 }
 
 const SniffCase kCases[] = {

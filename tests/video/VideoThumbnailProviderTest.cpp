@@ -29,9 +29,9 @@ TEST_P(KeptSettings, StayOnTheObjectAfterTheRequest) {
     ThumbnailProvider* provider = VideoThumbnailProvider::Create();
     ASSERT_NE(provider, nullptr);
     const std::string path = Fixture(c.fixture);
-    IStream* stream = NamedStream::FromFile(peekora::FromUtf8(path), ReadFileBytes(path));
-    ASSERT_EQ(static_cast<IInitializeWithStream*>(provider)->Initialize(stream, STGM_READ), S_OK);
-    stream->Release();
+    ComPtr<ByteStream> stream = ByteStream::FromFile(peekora::FromUtf8(path), ReadFileBytes(path));
+    ASSERT_EQ(static_cast<IInitializeWithStream*>(provider)->Initialize(stream.Get(), STGM_READ), S_OK);
+    stream.Reset();
 
     HBITMAP bitmap = nullptr;
     WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;

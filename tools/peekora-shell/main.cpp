@@ -3,12 +3,14 @@
 //   peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]
 //                           [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png
 //   peekora-shell thumbnail [options] --out-dir DIR FILE...
+//   peekora-shell handlers
 //
 // Finds each file's handler through the registry as the shell does (unless --handler names
 // one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
 // per file, tab-separated: file, handler, result, size, milliseconds of the request, and the
 // PNG written ("-" when none). Exit status: 0 when every
 // thumbnail was written, 1 when a request gave no picture, 2 for a usage error or no handler.
+// "handlers" prints one line per handler: family, class identifier in registry form, library file.
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -20,14 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "HandlerLookup.h"
 #include "PngFile.h"
-#include "ThumbnailRequest.h"
+#include "engine/Identifiers.h"
 #include "platform/com.h"
 #include "platform/fileapi.h"
 #include "platform/sysinfo.h"
+#include "shellclient/HandlerLookup.h"
+#include "shellclient/ThumbnailRequest.h"
 
 namespace fs = std::filesystem;
+
+using peekora::RequestProtocol;
 
 namespace {
 
@@ -37,7 +42,7 @@ constexpr int kExitUsage = 2;
 
 struct Options {
     UINT size = 256;
-    std::optional<Protocol> protocol;
+    std::optional<RequestProtocol> protocol;
     std::optional<CLSID> handler;
     std::string outDir;
     std::vector<std::string> inputs;
@@ -50,6 +55,7 @@ int Usage(const char* message) {
                  "usage: peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]\n"
                  "                               [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png\n"
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
+                 "       peekora-shell handlers\n"
                  "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6).\n");
     return kExitUsage;
 }
@@ -74,12 +80,11 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
             if (!v || !ParseSize(v, &options->size)) return "-s needs a size from 1 to 4096";
         } else if (arg == "--protocol") {
             const char* v = value();
-            Protocol protocol;
-            if (!v || !ParseProtocol(v, &protocol)) return "--protocol is stream, nameless, item or extract";
-            options->protocol = protocol;
+            options->protocol = v ? peekora::ParseProtocolWord(v) : std::nullopt;
+            if (!options->protocol) return "--protocol is stream, nameless, item or extract";
         } else if (arg == "--handler") {
             const char* v = value();
-            auto clsid = v ? ParseHandlerName(peekora::FromUtf8(v)) : std::nullopt;
+            auto clsid = v ? peekora::ParseHandlerName(peekora::FromUtf8(v)) : std::nullopt;
             if (!clsid) return "--handler is video, audio, image or a class identifier in braces";
             options->handler = clsid;
         } else if (arg == "--out-dir") {
@@ -148,23 +153,23 @@ void PrintLine(const std::string& file, const std::string& handler, const std::s
 }
 
 // One file: lookup, request, PNG. Returns the exit status this file asks for.
-int Thumbnail(const Options& options, Protocol protocol, const std::string& input, const std::string& output) {
+int Thumbnail(const Options& options, RequestProtocol protocol, const std::string& input, const std::string& output) {
     std::error_code ec;
     fs::path absolute = fs::absolute(input, ec);
     std::string path = ec ? input : absolute.lexically_normal().string();
 
     std::optional<CLSID> clsid = options.handler;
-    if (!clsid) clsid = FindThumbnailHandler(peekora::FromUtf8(fs::path(input).extension().string()));
+    if (!clsid) clsid = peekora::FindThumbnailHandler(peekora::FromUtf8(fs::path(input).extension().string()));
     if (!clsid) {
         PrintLine(input, "-", "no handler", "-", 0.0);
         return kExitUsage;
     }
-    std::string handler = peekora::ToUtf8(HandlerDisplayName(*clsid));
+    std::string handler = peekora::ToUtf8(peekora::HandlerDisplayName(*clsid));
 
     auto start = std::chrono::steady_clock::now();
     HBITMAP bitmap = nullptr;
     std::string stage;
-    HRESULT hr = RequestThumbnail(*clsid, path, options.size, protocol, &bitmap, &stage);
+    HRESULT hr = peekora::RequestThumbnail(*clsid, protocol, peekora::FromUtf8(path), options.size, &bitmap, &stage);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (FAILED(hr)) {
         std::string result = ResultText(hr);
@@ -187,13 +192,6 @@ int Thumbnail(const Options& options, Protocol protocol, const std::string& inpu
     return kExitWritten;
 }
 
-Protocol DefaultProtocol() {
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (GetVersionExW(&version) && version.dwMajorVersion < 6) return Protocol::Extract;
-    return Protocol::Stream;
-}
-
 int RunThumbnail(int argc, char** argv) {
     Options options;
     if (auto message = ParseOptions(argc, argv, &options)) return Usage(message->c_str());
@@ -202,7 +200,7 @@ int RunThumbnail(int argc, char** argv) {
         fs::create_directories(options.outDir, ec);
         if (!fs::is_directory(options.outDir)) return Usage(("cannot create " + options.outDir).c_str());
     }
-    Protocol protocol = options.protocol.value_or(DefaultProtocol());
+    RequestProtocol protocol = options.protocol.value_or(peekora::DefaultProtocol());
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = kExitWritten;
@@ -216,6 +214,16 @@ int RunThumbnail(int argc, char** argv) {
     return status;
 }
 
+// One line per handler: family, class identifier in registry form, library file name.
+int RunHandlers(int argc) {
+    if (argc != 0) return Usage("handlers takes no arguments");
+    for (const peekora::HandlerIdentity& handler : peekora::kHandlers) {
+        std::printf("%s %s %s\n", peekora::ToUtf8(handler.family).c_str(),
+                    peekora::ToUtf8(peekora::GuidToString(handler.classId)).c_str(), handler.libraryFile);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +233,7 @@ int main(int argc, char** argv) {
         Usage(nullptr);
         return 0;
     }
+    if (command == "handlers") return RunHandlers(argc - 2);
     if (command != "thumbnail") return Usage(("unknown command " + command).c_str());
     try {
         return RunThumbnail(argc - 2, argv + 2);

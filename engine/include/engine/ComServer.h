@@ -1,37 +1,49 @@
-// The COM server of a handler library, written once: each library supplies one row.
+// The COM server of a thumbnail handler library: the skeleton's class factory, exports and class
+// keys (comserver/ComServer.h), plus what a handler adds, written from one row per library:
+// the default extension's handler key and the registry view of the engine settings.
 #pragma once
 
-#include <atomic>
-
+#include "comserver/ComServer.h"
 #include "platform/com.h"
 #include "platform/registry.h"
 
 class ThumbnailProvider;
 
 struct ServerDescription {
+    // `create` makes a new (std::nothrow) handler object holding one reference, or null.
+    constexpr ServerDescription(CLSID classId, const wchar_t* description, const wchar_t* defaultExtension,
+                                REGSAM registryView, IUnknown* (*create)())
+        : classId(classId),
+          description(description),
+          defaultExtension(defaultExtension),
+          registryView(registryView),
+          create(create) {}
+    // For a handler whose Create still answers its ThumbnailProvider: `create` then asks it and
+    // hands out the object's IUnknown.
+    ServerDescription(CLSID classId, const wchar_t* description, const wchar_t* defaultExtension, REGSAM registryView,
+                      ThumbnailProvider* (*createHandler)())
+        : ServerDescription(classId, description, defaultExtension, registryView, &CreateThroughHandler) {
+        this->createHandler = createHandler;
+    }
+
     CLSID classId;
     const wchar_t* description;       // default value of the class key
     const wchar_t* defaultExtension;  // ".mkv"
     REGSAM registryView;              // KEY_WOW64_32KEY or KEY_WOW64_64KEY for the engine settings
-    ThumbnailProvider* (*create)();   // new (std::nothrow) handler object, refCount 1, or null
+    IUnknown* (*create)();
+    ThumbnailProvider* (*createHandler)() = nullptr;
+
+private:
+    static IUnknown* CreateThroughHandler();
 };
 
 // Defined once by every handler library (PEEKORA_COM_SERVER below does it).
 const ServerDescription& ThisServer();
 
-// The module's count of live objects, factories and server locks.
-extern std::atomic<int32_t> moduleObjectCount;
-
-// Put once into each handler library: the table row and the four exports.
+// Put once into each handler library: the table row.
 //   PEEKORA_COM_SERVER(ServerDescription{CLSID_..., L"...", L".mkv", KEY_WOW64_32KEY, &Create});
 #define PEEKORA_COM_SERVER(...)                                   \
     const ServerDescription& ThisServer() {                       \
         static const ServerDescription description = __VA_ARGS__; \
         return description;                                       \
     }
-
-// The exports every handler library offers, as a host finds them by name.
-using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID riid, void** ppv);
-using DllCanUnloadNowFunction = HRESULT (*)();
-using DllRegisterServerFunction = HRESULT (*)();
-using DllUnregisterServerFunction = HRESULT (*)();

@@ -1,6 +1,6 @@
 // In-process activation: the class's library is named by HKCR\CLSID\{clsid}\InprocServer32.
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "com/ServerLibraries.h"
 #include "platform/com.h"
@@ -12,24 +12,10 @@ namespace {
 // The default value of the class's InprocServer32 key, as a native path.
 HRESULT ServerPath(REFCLSID clsid, std::string* path) {
     const std::wstring subKey = L"CLSID\\" + peekora::GuidToString(clsid) + L"\\InprocServer32";
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return REGDB_E_CLASSNOTREG;
-    }
-    DWORD type = 0;
-    DWORD size = 0;
-    LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size);
-    std::vector<wchar_t> text;
-    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        text.assign(size / sizeof(wchar_t) + 1, L'\0');
-        rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
-    } else if (rc == ERROR_SUCCESS) {
-        rc = ERROR_BADKEY;
-    }
-    RegCloseKey(key);
-    // The stored string may or may not carry its terminator; the buffer has one past the data.
-    if (rc != ERROR_SUCCESS || text.empty() || text[0] == L'\0') return REGDB_E_CLASSNOTREG;
-    *path = peekora::NativePath(std::wstring(text.data()));
+    const std::optional<std::wstring> text = peekora::ReadRegistryString(HKEY_CLASSES_ROOT, subKey, nullptr);
+    // The path ends at its first terminator, whether or not the stored string carries one.
+    if (!text || text->empty() || (*text)[0] == L'\0') return REGDB_E_CLASSNOTREG;
+    *path = peekora::NativePath(std::wstring(text->c_str()));
     return S_OK;
 }
 

@@ -1,23 +1,18 @@
 // A read-write IStream over bytes it owns, as SHCreateMemStream hands out.
 #pragma once
 
-#include <atomic>
 #include <vector>
 
-#include "platform/objidl.h"
+#include "platform/streamobject.h"
 
 namespace peekora::shell {
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public StreamObject<MemoryStream> {
 public:
     // Streams larger than this are refused (SetSize, Write and Seek past it fail).
     static constexpr uint64_t kMaxSize = uint64_t{1} << 31;
 
     MemoryStream(const BYTE* data, UINT size);
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override;
     HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
@@ -33,9 +28,8 @@ public:
     HRESULT Clone(IStream** clone) override;
 
 private:
-    ~MemoryStream() = default;
+    ~MemoryStream() override = default;
 
-    std::atomic<ULONG> refs_{1};
     std::vector<BYTE> data_;
     uint64_t position_ = 0;
 };

@@ -45,25 +45,9 @@ HRESULT ShellItem::Create(const std::wstring& path, ShellItem** item) {
     return *item ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT ShellItem::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IShellItem) {
-        *ppv = static_cast<IShellItem*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG ShellItem::AddRef() {
-    return ++refs_;
-}
-
-ULONG ShellItem::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+std::span<const InterfaceEntry<ShellItem>> ShellItem::Interfaces() {
+    static constexpr InterfaceEntry<ShellItem> kTable[] = {{&IID_IShellItem, CastTo<ShellItem, IShellItem>}};
+    return kTable;
 }
 
 // Linux: no handlers can be bound to an item.

@@ -1,21 +1,20 @@
 // A shell item of the file system: a path that existed when the item was made.
 #pragma once
 
-#include <atomic>
+#include <span>
 #include <string>
 
+#include "platform/comobject.h"
 #include "platform/shell.h"
 
 namespace peekora::shell {
 
-class ShellItem final : public IShellItem {
+class ShellItem final : public ComObject<ShellItem, IShellItem> {
 public:
     // S_OK with a new item (one reference) when `path` names an existing file or folder.
     static HRESULT Create(const std::wstring& path, ShellItem** item);
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    static std::span<const InterfaceEntry<ShellItem>> Interfaces();
 
     HRESULT BindToHandler(IBindCtx* bc, REFGUID handler, REFIID riid, void** ppv) override;
     HRESULT GetParent(IShellItem** parent) override;
@@ -25,9 +24,8 @@ public:
 
 private:
     explicit ShellItem(std::wstring path) : path_(std::move(path)) {}
-    ~ShellItem() = default;
+    ~ShellItem() override = default;
 
-    std::atomic<ULONG> refs_{1};
     std::wstring path_;
 };
 

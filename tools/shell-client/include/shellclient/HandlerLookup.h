@@ -1,4 +1,5 @@
-// Finding the thumbnail handler of a file the way the desktop shell does.
+// Finding the thumbnail handler of a file the way the desktop shell does, and the names by which
+// users know the three handlers.
 #pragma once
 
 #include <optional>
@@ -6,9 +7,11 @@
 
 #include "platform/wintypes.h"
 
+namespace peekora {
+
 // The ShellEx key the shell asks on this system version: the IThumbnailProvider key from
 // version 6 on, the IExtractImage key before.
-std::wstring ThumbnailHandlerKeyName();
+const wchar_t* ThumbnailHandlerKeyName();
 
 // The class named by HKCR\.ext\ShellEx\{key}, else by HKCR\<ProgID>\ShellEx\{key} where the
 // ProgID is the default value of HKCR\.ext. `extension` includes its dot.
@@ -18,3 +21,5 @@ std::optional<CLSID> FindThumbnailHandler(const std::wstring& extension);
 std::optional<CLSID> ParseHandlerName(const std::wstring& text);
 // "video", "audio", "image" for the three handlers, else the registry form of the class.
 std::wstring HandlerDisplayName(REFCLSID clsid);
+
+}  // namespace peekora

@@ -8,20 +8,22 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/fileapi.h"
 
+namespace peekora {
 namespace {
 
 FILETIME ToFileTime(const struct timespec& t) {
-    return peekora::Int64ToFileTime(peekora::UnixTimeToFileTime(t.tv_sec, t.tv_nsec));
+    return Int64ToFileTime(UnixTimeToFileTime(t.tv_sec, t.tv_nsec));
 }
 
 }  // namespace
 
-FileStream* FileStream::Open(const std::string& path, bool reportName, int* error) {
+FileStream* FileStream::Open(const std::wstring& path, bool reportName, int* error) {
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *error = errno;
         return nullptr;
@@ -33,7 +35,7 @@ FileStream* FileStream::Open(const std::string& path, bool reportName, int* erro
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::wstring name = reportName ? peekora::FromUtf8(path) : std::wstring();
+    std::wstring name = reportName ? path : std::wstring();
     auto* stream = new (std::nothrow) FileStream(fd, std::move(name));
     if (!stream) {
         ::close(fd);
@@ -44,27 +46,6 @@ FileStream* FileStream::Open(const std::string& path, bool reportName, int* erro
 
 FileStream::~FileStream() {
     ::close(fd_);
-}
-
-HRESULT FileStream::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-        *ppv = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FileStream::AddRef() {
-    return ++refCount_;
-}
-
-ULONG FileStream::Release() {
-    ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
 }
 
 HRESULT FileStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
@@ -84,11 +65,6 @@ HRESULT FileStream::Read(void* pv, ULONG cb, ULONG* pcbRead) {
     }
     if (pcbRead) *pcbRead = total;
     return total == cb ? S_OK : S_FALSE;
-}
-
-HRESULT FileStream::Write(const void*, ULONG, ULONG* written) {
-    if (written) *written = 0;
-    return STG_E_ACCESSDENIED;
 }
 
 HRESULT FileStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) {
@@ -116,25 +92,6 @@ HRESULT FileStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPo
     return S_OK;
 }
 
-HRESULT FileStream::SetSize(ULARGE_INTEGER) {
-    return STG_E_ACCESSDENIED;
-}
-HRESULT FileStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) {
-    return E_NOTIMPL;
-}
-HRESULT FileStream::Commit(DWORD) {
-    return S_OK;
-}
-HRESULT FileStream::Revert() {
-    return S_OK;
-}
-HRESULT FileStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
-    return STG_E_INVALIDFUNCTION;
-}
-HRESULT FileStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
-    return STG_E_INVALIDFUNCTION;
-}
-
 HRESULT FileStream::Stat(STATSTG* stat, DWORD statFlag) {
     if (!stat) return STG_E_INVALIDPOINTER;
     struct stat st {};
@@ -149,7 +106,7 @@ HRESULT FileStream::Stat(STATSTG* stat, DWORD statFlag) {
     stat->ctime = ToFileTime(st.st_ctim);
     struct statx sx {};
     if (statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        stat->ctime = peekora::Int64ToFileTime(peekora::UnixTimeToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec));
+        stat->ctime = Int64ToFileTime(UnixTimeToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec));
     stat->grfMode = STGM_READ;
     if (!name_.empty() && !(statFlag & STATFLAG_NONAME)) {
         size_t bytes = (name_.size() + 1) * sizeof(wchar_t);
@@ -160,7 +117,4 @@ HRESULT FileStream::Stat(STATSTG* stat, DWORD statFlag) {
     return S_OK;
 }
 
-HRESULT FileStream::Clone(IStream** clone) {
-    if (clone) *clone = nullptr;
-    return E_NOTIMPL;
-}
+}  // namespace peekora
