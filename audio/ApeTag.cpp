@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "PictureExtensions.h"
-#include "engine/MediaInput.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -109,8 +108,8 @@ int ReadBinaryItem(AVFormatContext* context, const char* key, size_t valueSize) 
                                      : ReadAttachmentItem(context, stream, remaining);
 }
 
-}  // namespace
-
+// Reads one item at the I/O position; `regionEnd` is the offset where the tag's items end
+// (the footer). Returns 0, or a negative value to stop reading items.
 int ReadApeTagItem(AVFormatContext* context, int64_t regionEnd) {
     AVIOContext* io = context->pb;
     if (LeftInRegion(io, regionEnd) < 8) return -1;
@@ -129,6 +128,9 @@ int ReadApeTagItem(AVFormatContext* context, int64_t regionEnd) {
 
     return (flags & kBinaryFlag) ? ReadBinaryItem(context, key, valueSize) : ReadTextItem(context, key, valueSize);
 }
+
+}  // namespace
+
 
 int64_t ReadApeTag(AVFormatContext* context) {
     if (!context || !context->pb) return 0;
@@ -174,17 +176,4 @@ int64_t ReadApeTag(AVFormatContext* context) {
     for (uint32_t i = 0; i < itemCount; ++i)
         if (ReadApeTagItem(context, itemsEnd) < 0) break;
     return itemsStart - kFooterSize;
-}
-
-int32_t OpenApeTagOnly(MediaInput& input, bool& /*frameMode*/) {
-    AVFormatContext* context = input.formatContext;
-    if (!context || !context->pb) return -1;
-    // The I/O belongs to the source: closing this never-opened context must not close it.
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (ReadApeTag(context) <= 0) return -1;
-    if (context->nb_streams == 0) return -1;
-    input.selectedType = AVMEDIA_TYPE_ATTACHMENT;
-    input.streamIndex = 0;
-    input.selectedStream = context->streams[0];
-    return 0;
 }

@@ -3,29 +3,23 @@
 
 #include <cstring>
 
+#include "StreamReader.h"
+
 namespace {
 
 constexpr const wchar_t* kUnknown = L"audio.unk";
 
-// Reads exactly `count` bytes. Anything but S_OK with every byte counts as a failed read, so no
-// decision is ever taken on bytes that were not read.
-bool ReadExact(IStream* stream, uint8_t* bytes, ULONG count) {
+// Reads exactly `count` bytes, so that no decision is ever taken on bytes that were not read.
+bool ReadExact(StreamReader& stream, uint8_t* bytes, ULONG count) {
     std::memset(bytes, 0, count);
-    ULONG read = 0;
-    return stream->Read(bytes, count, &read) == S_OK && read == count;
-}
-
-bool Forward(IStream* stream, int64_t distance) {
-    LARGE_INTEGER move;
-    move.QuadPart = distance;
-    return SUCCEEDED(stream->Seek(move, STREAM_SEEK_CUR, nullptr));
+    return stream.Read(bytes, count);
 }
 
 bool Is(const uint8_t* bytes, const char* text, size_t count = 4) {
     return std::memcmp(bytes, text, count) == 0;
 }
 
-const wchar_t* FormHint(IStream* stream) {
+const wchar_t* FormHint(StreamReader& stream) {
     uint8_t size[4], type[4];
     if (!ReadExact(stream, size, 4) || !ReadExact(stream, type, 4)) return kUnknown;
     if (Is(type, "AIFC")) return L"audio.aifc";
@@ -34,16 +28,16 @@ const wchar_t* FormHint(IStream* stream) {
 }
 
 // The first Ogg page of a single-segment packet has its payload at offset 28.
-const wchar_t* OggHint(IStream* stream) {
+const wchar_t* OggHint(StreamReader& stream) {
     uint8_t codec[4];
-    if (!Forward(stream, 24) || !ReadExact(stream, codec, 4)) return kUnknown;
+    if (!stream.Skip(24) || !ReadExact(stream, codec, 4)) return kUnknown;
     if (Is(codec, "Spee")) return L"audio.spx";
     if (Is(codec, "Opus")) return L"audio.opus";
     return L"audio.ogg";
 }
 
 // The rest of the ASF header object's GUID 75B22630-668E-11CF-A6D9-00AA0062CE6C.
-const wchar_t* AsfHint(IStream* stream) {
+const wchar_t* AsfHint(StreamReader& stream) {
     static constexpr uint8_t kRest[12] = {0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
     for (size_t i = 0; i < sizeof(kRest); i += 4) {
         uint8_t group[4];
@@ -88,7 +82,7 @@ const wchar_t* MpegHint(uint8_t second) {
 // Decides from the current position. An ID3v2 tag is skipped and the decision starts over
 // behind it; every round consumes the tag's 10-byte header at least, so the loop ends at the
 // stream's end however many tags follow one another, and no call nests.
-const wchar_t* Sniff(IStream* stream) {
+const wchar_t* Sniff(StreamReader& stream) {
     for (;;) {
         uint8_t head[4];
         if (!ReadExact(stream, head, 4)) return kUnknown;
@@ -115,7 +109,7 @@ const wchar_t* Sniff(IStream* stream) {
             int64_t tagSize = (int64_t{size[0] & 0x7F} << 21) | (int64_t{size[1] & 0x7F} << 14) |
                               (int64_t{size[2] & 0x7F} << 7) | int64_t{size[3] & 0x7F};
             if (flags[1] & 0x10) tagSize += 10;  // a footer follows the tag
-            if (!Forward(stream, tagSize)) return kUnknown;
+            if (!stream.Skip(static_cast<uint64_t>(tagSize))) return kUnknown;
             continue;
         }
 
@@ -133,9 +127,8 @@ const wchar_t* Sniff(IStream* stream) {
 
 std::wstring GuessAudioLocation(IStream* stream) {
     if (!stream) return kUnknown;
-    std::wstring hint = Sniff(stream);
-    LARGE_INTEGER start;
-    start.QuadPart = 0;
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    StreamReader reader(stream);
+    std::wstring hint = Sniff(reader);
+    reader.Rewind();
     return hint;
 }

@@ -11,7 +11,7 @@
 
 #include <new>
 
-AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(peekora::CLSID_HarkThumb) {}
+AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(peekora::CLSID_HarkThumb, L"Processing failed") {}
 
 ThumbnailProvider* AudioThumbnailProvider::Create() {
     return new (std::nothrow) AudioThumbnailProvider();
@@ -21,19 +21,33 @@ void AudioThumbnailProvider::GuessLocation(IStream* stream, std::wstring& hint) 
     hint = GuessAudioLocation(stream);
 }
 
+// Takes the place of MediaInput::Open for OptimFROG files, which FFmpeg cannot demux: the
+// input's first stream made from the APEv2 tag is selected as a picture attachment. 0, or -1
+// without a usable tag or without a stream made from it.
+int32_t AudioThumbnailProvider::OpenApeTagOnly(MediaInput& input) {
+    AVFormatContext* context = input.FormatContext();
+    if (!context || !context->pb) return -1;
+    // The I/O belongs to the source: closing this never-opened context must not close it.
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (ReadApeTag(context) <= 0) return -1;
+    if (context->nb_streams == 0) return -1;
+    input.SelectUndecodedStream(0, AVMEDIA_TYPE_ATTACHMENT);
+    return 0;
+}
+
 int32_t AudioThumbnailProvider::FindCoverPicture(HBITMAP* bitmap) {
     const std::wstring extension = LocationExtension();
     if (extension == L"wv") {
         // FFmpeg's view of the file starts at the first block; its positions are relative to it.
-        source->startOffset = SkipToWavPackBlock(source->stream);
+        source->SetStartOffset(SkipToWavPackBlock(source->Stream()));
     }
     int32_t result = ResetInput(*source);
     if (result < 0) return result;
 
-    MediaInput input(&source->formatContext, location, kMediaAudio);
+    MediaInput input(*source, location, kMediaAudio);
     const bool tagOnly = extension == L"ofr" || extension == L"ofs";
     // Audio inputs always look for a picture: the CoverArt setting is a video matter.
-    result = tagOnly ? OpenApeTagOnly(input, frameMode) : input.Open(settings.CoverArt, frameMode);
+    result = tagOnly ? OpenApeTagOnly(input) : input.Open(settings.CoverArt, frameMode);
     if (result >= 0 && FAILED(input.ExtractCoverPicture(edge, bitmap))) {
         if (tagOnly) {
             result = -1;  // no demuxer was opened: there is nothing to decode
@@ -47,16 +61,7 @@ int32_t AudioThumbnailProvider::FindCoverPicture(HBITMAP* bitmap) {
     return result;
 }
 
-HRESULT AudioThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
-    if (!bitmap) return E_POINTER;
-    *bitmap = nullptr;
-    int32_t result = -1;
-    try {
-        LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
-        LogMessage(L"Start Libav processing");
-        if (source && source->stream) result = FindCoverPicture(bitmap);
-    } catch (...) {
-        result = -1;
-    }
-    return FinishProcessing(result, bitmap, result < 0, L"Processing failed");
+ThumbnailProvider::ProcessingResult AudioThumbnailProvider::MakeThumbnail(HBITMAP* bitmap) {
+    LogMessage(L"Start Libav processing");
+    return ProcessingResult::FromFfmpeg(FindCoverPicture(bitmap));
 }

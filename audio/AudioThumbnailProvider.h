@@ -3,6 +3,7 @@
 // the APEv2 tag of OptimFROG files).
 #pragma once
 
+#include "engine/MediaInput.h"
 #include "engine/ThumbnailProvider.h"
 
 class AudioThumbnailProvider final : public ThumbnailProvider {
@@ -10,13 +11,14 @@ public:
     // A new object with one reference, or null when memory is short.
     static ThumbnailProvider* Create();
 
-    void GuessLocation(IStream* stream, std::wstring& location) override;
-    HRESULT ProcessThumbnail(HBITMAP* bitmap) override;
-
 private:
+    void GuessLocation(IStream* stream, std::wstring& location) override;
+    ProcessingResult MakeThumbnail(HBITMAP* bitmap) override;
+
     AudioThumbnailProvider();
     ~AudioThumbnailProvider() override = default;
 
     // The cover picture as a bitmap: 0 or more, or a negative FFmpeg code (-1 for a fault).
     int32_t FindCoverPicture(HBITMAP* bitmap);
+    static int32_t OpenApeTagOnly(MediaInput& input);
 };

@@ -5,19 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "StreamReader.h"
+
 namespace {
 
 constexpr ULONG kBlockSize = 64 * 1024;
 constexpr uint8_t kMagic[4] = {'w', 'v', 'p', 'k'};
-
-bool SeekTo(IStream* stream, int64_t offset, DWORD origin, uint64_t* position = nullptr) {
-    LARGE_INTEGER move;
-    move.QuadPart = offset;
-    ULARGE_INTEGER now{};
-    if (FAILED(stream->Seek(move, origin, &now))) return false;
-    if (position) *position = now.QuadPart;
-    return true;
-}
 
 const uint8_t* FindMagic(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i + 4 <= count; ++i) {
@@ -33,8 +26,9 @@ const uint8_t* FindMagic(const uint8_t* bytes, size_t count) {
 
 int64_t SkipToWavPackBlock(IStream* stream) {
     if (!stream) return 0;
+    StreamReader reader(stream);
     uint64_t start = 0;
-    if (!SeekTo(stream, 0, STREAM_SEEK_CUR, &start)) return 0;
+    if (!reader.Position(&start)) return 0;
 
     // The window keeps the last three bytes of the previous block in front of the next one,
     // so a header split between two reads is still found.
@@ -43,15 +37,14 @@ int64_t SkipToWavPackBlock(IStream* stream) {
     int64_t scanned = 0;  // bytes of the stream consumed so far
     while (scanned < kWavPackSearchLimit) {
         const ULONG wanted = static_cast<ULONG>(std::min<int64_t>(kBlockSize, kWavPackSearchLimit - scanned));
-        ULONG read = 0;
-        const HRESULT hr = stream->Read(window.data() + kept, wanted, &read);
-        if (FAILED(hr) || read == 0) break;
+        const ULONG read = reader.ReadSome(window.data() + kept, wanted);
+        if (read == 0) break;
         const size_t available = kept + read;
         const uint8_t* found = FindMagic(window.data(), available);
         if (found) {
             const int64_t offset =
                 static_cast<int64_t>(start) + scanned - static_cast<int64_t>(kept) + (found - window.data());
-            if (SeekTo(stream, offset, STREAM_SEEK_SET)) return offset;
+            if (reader.Seek(offset, STREAM_SEEK_SET)) return offset;
             break;
         }
         scanned += read;
@@ -59,6 +52,6 @@ int64_t SkipToWavPackBlock(IStream* stream) {
         kept = std::min<size_t>(3, available);
         std::memmove(window.data(), window.data() + available - kept, kept);
     }
-    SeekTo(stream, 0, STREAM_SEEK_SET);
+    reader.Rewind();
     return 0;
 }

@@ -44,7 +44,7 @@ void ImageThumbnailProvider::GuessLocation(IStream* stream, std::wstring& locati
 
 bool ImageThumbnailProvider::ReadHeaderFacts(const std::wstring& extension, uint16_t* screenWidth,
                                              uint16_t* screenHeight) {
-    IStream* stream = source->stream;
+    IStream* stream = source->Stream();
     StreamReader reader(stream);
     if (IsJpegExtension(extension)) {
         if (reader.Rewind()) ReadJpegOrientation(stream, &orientation);
@@ -75,46 +75,30 @@ int32_t ImageThumbnailProvider::DecodeFirstPicture(bool isGif, uint16_t screenWi
                                                    HBITMAP* bitmap) {
     int32_t result = ResetInput(*source);
     if (result < 0) return result;
-    MediaInput input(&source->formatContext, location, kMediaImage);
-    input.maxLowres = kMaxLowres;
-    input.lowresEdge = edge;
+    MediaInput input(*source, location, kMediaImage);
+    input.AllowReducedResolution(kMaxLowres, edge);
     result = input.Open(settings.CoverArt, frameMode);
     if (result < 0) return result;
-    if (isGif && input.selectedStream) {
+    if (isGif && input.SelectedStream()) {
         // The thumbnail follows the logical screen, not the first image's own rectangle.
-        if (input.codecContext) {
-            input.codecContext->width = screenWidth;
-            input.codecContext->height = screenHeight;
+        if (AVCodecContext* decoder = input.CodecContext()) {
+            decoder->width = screenWidth;
+            decoder->height = screenHeight;
         }
-        input.selectedStream->codecpar->width = screenWidth;
-        input.selectedStream->codecpar->height = screenHeight;
+        input.SelectedStream()->codecpar->width = screenWidth;
+        input.SelectedStream()->codecpar->height = screenHeight;
     }
     frameMode = false;
     bool faulted = false;
     return input.ReadThumbnail(*this, edge, bitmap, &faulted, false);
 }
 
-HRESULT ImageThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
-    if (!bitmap) return E_NOTIMPL;
-    *bitmap = nullptr;
-    try {
-        LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
-        LogMessage(L"Start Libav processing");
-        int32_t result = -1;
-        bool decoderTried = false;  // whether `result` is FFmpeg's code
-        if (source && source->stream) {
-            const std::wstring extension = LocationExtension();
-            uint16_t screenWidth = 0;
-            uint16_t screenHeight = 0;
-            if (ReadHeaderFacts(extension, &screenWidth, &screenHeight)) {
-                decoderTried = true;
-                result = DecodeFirstPicture(extension == L"gif", screenWidth, screenHeight, bitmap);
-            }
-        }
-        return FinishProcessing(result, bitmap, decoderTried && result < 0, L"Processing failed");
-    } catch (...) {
-        if (*bitmap) DeleteObject(*bitmap);
-        *bitmap = nullptr;
-        return E_NOTIMPL;
-    }
+ThumbnailProvider::ProcessingResult ImageThumbnailProvider::MakeThumbnail(HBITMAP* bitmap) {
+    LogMessage(L"Start Libav processing");
+    const std::wstring extension = LocationExtension();
+    uint16_t screenWidth = 0;
+    uint16_t screenHeight = 0;
+    // Without a decode there is no FFmpeg code to explain.
+    if (!ReadHeaderFacts(extension, &screenWidth, &screenHeight)) return ProcessingResult::Faulted();
+    return ProcessingResult::FromFfmpeg(DecodeFirstPicture(extension == L"gif", screenWidth, screenHeight, bitmap));
 }

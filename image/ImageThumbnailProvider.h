@@ -8,12 +8,12 @@ public:
     // A new object with one reference, or null when memory runs out.
     static ThumbnailProvider* Create();
 
-    void GuessLocation(IStream* stream, std::wstring& location) override;
-    HRESULT ProcessThumbnail(HBITMAP* bitmap) override;
-
 private:
-    ImageThumbnailProvider() : ThumbnailProvider(peekora::CLSID_PictThumb) {}
+    ImageThumbnailProvider() : ThumbnailProvider(peekora::CLSID_PictThumb, L"Processing failed") {}
     ~ImageThumbnailProvider() override = default;
+
+    void GuessLocation(IStream* stream, std::wstring& location) override;
+    ProcessingResult MakeThumbnail(HBITMAP* bitmap) override;
 
     // Reads what the file tells beyond the decoder: the JPEG orientation, or the GIF logical
     // screen. False when the picture cannot be made (a GIF screen without area).

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "StreamReader.h"
+
 namespace {
 
 // Enough for any real file (a box header per 8 bytes of a hostile one would otherwise mean
@@ -23,51 +25,45 @@ public:
         : stream_(stream), trackId_(trackId), orientation_(orientation) {}
 
     uint16_t Run() {
-        ULARGE_INTEGER start{};
-        LARGE_INTEGER zero{};
-        if (FAILED(stream_->Seek(zero, STREAM_SEEK_CUR, &start))) return orientation_;
-        if (SUCCEEDED(stream_->Seek(zero, STREAM_SEEK_SET, nullptr))) {
+        uint64_t start = 0;
+        if (!stream_.Position(&start)) return orientation_;
+        if (stream_.Rewind()) {
             position_ = 0;
             Level(0, kNoEnd);
         }
-        LARGE_INTEGER back{};
-        back.QuadPart = static_cast<LONGLONG>(start.QuadPart);
-        stream_->Seek(back, STREAM_SEEK_SET, nullptr);
+        stream_.Seek(static_cast<int64_t>(start), STREAM_SEEK_SET);
         return orientation_;
     }
 
 private:
     static constexpr char kPath[3][5] = {"moov", "trak", "tkhd"};
 
+    // The reads stay inside `end`, the end of the box they are in.
     bool Read(void* buffer, ULONG size, uint64_t end) {
-        if (position_ > end || end - position_ < size) return false;
-        ULONG got = 0;
-        if (stream_->Read(buffer, size, &got) != S_OK || got != size) return false;
+        if (!Fits(size, end) || !stream_.Read(buffer, size)) return false;
         position_ += size;
         return true;
     }
 
     bool ReadBe32(uint32_t& value, uint64_t end) {
-        uint8_t b[4];
-        if (!Read(b, sizeof b, end)) return false;
-        value = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+        if (!Fits(4, end) || !stream_.ReadU32(true, &value)) return false;
+        position_ += 4;
         return true;
     }
 
     bool ReadBe64(uint64_t& value, uint64_t end) {
-        uint32_t high, low;
-        if (!ReadBe32(high, end) || !ReadBe32(low, end)) return false;
-        value = (uint64_t{high} << 32) | low;
+        if (!Fits(8, end) || !stream_.ReadU64(true, &value)) return false;
+        position_ += 8;
         return true;
     }
+
+    bool Fits(uint64_t size, uint64_t end) const { return position_ <= end && end - position_ >= size; }
 
     // Moves forward to `target`; a target before the current position is refused.
     bool SeekTo(uint64_t target) {
         if (target < position_ || target > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
         if (target == position_) return true;
-        LARGE_INTEGER move{};
-        move.QuadPart = static_cast<LONGLONG>(target);
-        if (FAILED(stream_->Seek(move, STREAM_SEEK_SET, nullptr))) return false;
+        if (!stream_.Seek(static_cast<int64_t>(target), STREAM_SEEK_SET)) return false;
         position_ = target;
         return true;
     }
@@ -129,7 +125,7 @@ private:
         return Walk::Found;
     }
 
-    IStream* stream_;
+    StreamReader stream_;
     int32_t trackId_;
     uint16_t orientation_;
     uint64_t position_ = 0;

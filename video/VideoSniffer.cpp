@@ -4,17 +4,17 @@
 #include <array>
 #include <cstring>
 
+#include "StreamReader.h"
+
 namespace {
 
 using Word = std::array<uint8_t, 4>;
 
-// Reads the next four bytes. Anything but a full read with S_OK counts as a failed read, so a
-// stream shorter than the word never matches a signature with stale bytes.
-bool ReadWord(IStream* stream, Word& word) {
+// Reads the next four bytes; a stream shorter than the word never matches a signature with
+// stale bytes.
+bool ReadWord(StreamReader& stream, Word& word) {
     word.fill(0);
-    ULONG read = 0;
-    HRESULT hr = stream->Read(word.data(), static_cast<ULONG>(word.size()), &read);
-    return hr == S_OK && read == word.size();
+    return stream.Read(word.data(), static_cast<ULONG>(word.size()));
 }
 
 bool Is(const Word& word, const char (&text)[5]) {
@@ -26,7 +26,7 @@ bool Is(const Word& word, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
 }
 
 // Bytes 4-15 of a 16-byte header GUID, read as three words; stops at the first that fails.
-bool RestMatches(IStream* stream, const std::array<uint8_t, 12>& rest) {
+bool RestMatches(StreamReader& stream, const std::array<uint8_t, 12>& rest) {
     for (size_t i = 0; i < rest.size(); i += 4) {
         Word word;
         if (!ReadWord(stream, word) || std::memcmp(word.data(), rest.data() + i, 4) != 0) return false;
@@ -35,7 +35,7 @@ bool RestMatches(IStream* stream, const std::array<uint8_t, 12>& rest) {
 }
 
 // Reads bytes 4-7 (ignored) and 8-11, the form type of RIFF or the document type of EBML.
-bool ReadSubtype(IStream* stream, Word& subtype) {
+bool ReadSubtype(StreamReader& stream, Word& subtype) {
     Word skipped;
     return ReadWord(stream, skipped) && ReadWord(stream, subtype);
 }
@@ -56,7 +56,7 @@ const wchar_t* IsoBrandHint(const Word& brand) {
     return L"video.mp4";
 }
 
-const wchar_t* Sniff(IStream* stream) {
+const wchar_t* Sniff(StreamReader& stream) {
     Word head;
     if (!ReadWord(stream, head)) return L"video.unk";
 
@@ -118,8 +118,8 @@ const wchar_t* Sniff(IStream* stream) {
 
 std::wstring GuessVideoLocation(IStream* stream) {
     if (!stream) return L"video.unk";
-    std::wstring hint = Sniff(stream);
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    StreamReader reader(stream);
+    std::wstring hint = Sniff(reader);
+    reader.Rewind();
     return hint;
 }

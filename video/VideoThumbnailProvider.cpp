@@ -19,14 +19,6 @@ namespace {
 
 // MaxRetryCount grows fourfold for the tries from the start of the file; a huge configured
 // value must stay huge rather than wrap round to a count that disables the gate.
-// FFmpeg's demuxers of single still pictures (png_pipe, jpeg_pipe, image2, ...). Their one
-// picture is no video, whatever the file's name says; the image handler is for them.
-bool IsStillPictureFormat(const AVFormatContext* context) {
-    if (!context || !context->iformat || !context->iformat->name) return false;
-    const std::string_view name = context->iformat->name;
-    return name == "image2" || name == "image2pipe" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
-}
-
 int32_t TimesFour(int32_t count) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -36,6 +28,14 @@ int32_t TimesFour(int32_t count) {
 }
 
 }  // namespace
+
+// A still picture's one picture is no video, whatever the file's name says; the image handler
+// is for it.
+bool VideoThumbnailProvider::IsStillPictureFormat(const AVFormatContext* context) {
+    if (!context || !context->iformat || !context->iformat->name) return false;
+    const std::string_view name = context->iformat->name;
+    return name == "image2" || name == "image2pipe" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
 
 VideoThumbnailProvider::VideoThumbnailProvider() : ThumbnailProvider(peekora::CLSID_ReelThumb) {}
 
@@ -54,43 +54,30 @@ bool VideoThumbnailProvider::LocationHasExtension(std::initializer_list<const wc
     return false;
 }
 
-HRESULT VideoThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
-    if (!bitmap) return E_POINTER;
-    *bitmap = nullptr;
-    int32_t result = -1;
-    try {
-        LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
-        if (!source || !source->stream) {
-            // Nothing to read: the object was only given a path, or its request is over.
-            result = -1;
-        } else if (LocationHasExtension({L"swf"})) {
-            LogMessage(L"Start SWF processing");
-            result = E_NOTIMPL;  // Flash movies are not rendered by this build
-        } else {
-            LogMessage(L"Start Libav processing");
-            bool coverUnusable = false;
-            result = ProcessWithFfmpeg(bitmap, settings.CoverArt, &coverUnusable);
-            if (coverUnusable) {
-                // A cover picture that cannot be shown must not cost the video its thumbnail.
-                LogMessage(L"Cover picture unusable, reading the video frames.");
-                result = ProcessWithFfmpeg(bitmap, false, &coverUnusable);
-            }
-        }
-    } catch (...) {
-        result = -1;
+ThumbnailProvider::ProcessingResult VideoThumbnailProvider::MakeThumbnail(HBITMAP* bitmap) {
+    if (LocationHasExtension({L"swf"})) {
+        LogMessage(L"Start SWF processing");
+        return ProcessingResult::FromHResult(E_NOTIMPL);  // Flash movies are not rendered by this build
     }
-
-    return FinishProcessing(result, bitmap, true, L"Processing failed (%d)");
+    LogMessage(L"Start Libav processing");
+    bool coverUnusable = false;
+    int32_t result = ProcessWithFfmpeg(bitmap, settings.CoverArt, &coverUnusable);
+    if (coverUnusable) {
+        // A cover picture that cannot be shown must not cost the video its thumbnail.
+        LogMessage(L"Cover picture unusable, reading the video frames.");
+        result = ProcessWithFfmpeg(bitmap, false, &coverUnusable);
+    }
+    return ProcessingResult::FromFfmpeg(result);
 }
 
 int32_t VideoThumbnailProvider::OpenInput(bool coverArt, std::unique_ptr<MediaInput>& input) {
     input.reset();  // a media input never outlives the demuxer it was made over
     int32_t result = ResetInput(*source);
     if (result < 0) return result;
-    input = std::make_unique<MediaInput>(&source->formatContext, location, kMediaVideo);
+    input = std::make_unique<MediaInput>(*source, location, kMediaVideo);
     result = input->Open(coverArt, frameMode);
-    if (result >= 0 && IsStillPictureFormat(source->formatContext)) {
-        LogMessage(L"A still picture (%s) is not a video.", source->formatContext->iformat->name);
+    if (result >= 0 && IsStillPictureFormat(source->FormatContext())) {
+        LogMessage(L"A still picture (%s) is not a video.", source->FormatContext()->iformat->name);
         return AVERROR_INVALIDDATA;
     }
     return result;
@@ -103,7 +90,7 @@ int32_t VideoThumbnailProvider::ProcessWithFfmpeg(HBITMAP* bitmap, bool coverArt
     if (result < 0) {
         // Open leaves frameMode false once it has chosen a cover picture; a cover whose decoder
         // will not open is as unusable as one that does not decode.
-        if (coverArt && input && input->selectedStream && !frameMode) {
+        if (coverArt && input && input->SelectedStream() && !frameMode) {
             *coverUnusable = true;
         } else if (result == AVERROR_DECODER_NOT_FOUND) {
             LogMessage(L"Start fallback processing");
@@ -113,15 +100,15 @@ int32_t VideoThumbnailProvider::ProcessWithFfmpeg(HBITMAP* bitmap, bool coverArt
 
     if (SUCCEEDED(input->ExtractCoverPicture(edge, bitmap))) return 0;
     const bool cover = !frameMode;
-    if (cover && input->selectedType != AVMEDIA_TYPE_VIDEO) {
+    if (cover && input->SelectedType() != AVMEDIA_TYPE_VIDEO) {
         // An attachment whose bytes are no picture: it has no packets to decode either.
         *coverUnusable = coverArt;
         return -1;
     }
 
-    if (LocationHasExtension({L"mov", L"m4v", L"mp4"}) && input->selectedStream) {
+    if (LocationHasExtension({L"mov", L"m4v", L"mp4"}) && input->SelectedStream()) {
         LogMessage(L"Mpeg4 detected.");
-        orientation = DetermineMp4Orientation(source->stream, input->selectedStream->id, orientation);
+        orientation = DetermineMp4Orientation(source->Stream(), input->SelectedStream()->id, orientation);
         LogMessage(L"Determined orientation: %i", static_cast<int>(orientation));
     }
 

@@ -12,10 +12,10 @@ public:
     // A new object with one reference, or null when memory is short.
     static ThumbnailProvider* Create();
 
-    void GuessLocation(IStream* stream, std::wstring& location) override;
-    HRESULT ProcessThumbnail(HBITMAP* bitmap) override;
-
 private:
+    void GuessLocation(IStream* stream, std::wstring& location) override;
+    ProcessingResult MakeThumbnail(HBITMAP* bitmap) override;
+
     VideoThumbnailProvider();
     ~VideoThumbnailProvider() override = default;
 
@@ -27,4 +27,6 @@ private:
     // The retries after a failed first reading loop, from the start and without the gate.
     int32_t RetryReading(MediaInput& input, int64_t initialPosition, HBITMAP* bitmap);
     bool LocationHasExtension(std::initializer_list<const wchar_t*> extensions) const;
+    // FFmpeg's demuxers of single still pictures (png_pipe, jpeg_pipe, image2, ...).
+    static bool IsStillPictureFormat(const AVFormatContext* context);
 };

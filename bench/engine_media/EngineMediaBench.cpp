@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "FfmpegPtr.h"
+#include "platform/ffmpeg_owners.h"
 #include "FrameImage.h"
 #include "QualityGate.h"
 #include "Scaler.h"
@@ -30,7 +30,8 @@ class BenchProvider final : public ThumbnailProvider {
 public:
     BenchProvider() : ThumbnailProvider(kBenchClassId) {}
     void GuessLocation(IStream*, std::wstring& location) override { location = L"video.mp4"; }
-    HRESULT ProcessThumbnail(HBITMAP*) override { return E_NOTIMPL; }
+    ProcessingResult MakeThumbnail(HBITMAP*) override { return ProcessingResult::FromHResult(E_NOTIMPL); }
+    using ThumbnailProvider::frameMode;
 };
 
 struct Release {
@@ -75,9 +76,9 @@ void ColdThumbnail(benchmark::State& state, const std::string& (*clip)()) {
     std::unique_ptr<BenchProvider, Release> provider(new BenchProvider());
     provider->frameMode = true;
     for (auto _ : state) {
-        MediaSource source(CreateFile2ShellStream(name));
+        MediaSource source(ComPtr<IStream>::Adopt(CreateFile2ShellStream(name)));
         ResetInput(source);
-        MediaInput input(&source.formatContext, name, kMediaVideo);
+        MediaInput input(source, name, kMediaVideo);
         bool frameMode = false;
         if (input.Open(true, frameMode) < 0) return state.SkipWithError("open failed");
         int64_t timestamp = 0;
@@ -87,7 +88,7 @@ void ColdThumbnail(benchmark::State& state, const std::string& (*clip)()) {
         DeleteObject(bitmap);
     }
     // Pictures scaled, rendered and judged per thumbnail: the rejected ones and the taken one.
-    state.counters["pictures"] = provider->rejectCount + 1;
+    state.counters["pictures"] = provider->RejectCount() + 1;
 }
 BENCHMARK_CAPTURE(ColdThumbnail, FirstPicturePasses, Clip)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColdThumbnail, EveryPictureRejected, FlatClip)->Unit(benchmark::kMillisecond);
@@ -96,39 +97,38 @@ void PictureStages(benchmark::State& state) {
     if (Clip().empty()) return state.SkipWithError("ffmpeg could not make the clip");
     const std::wstring name = peekora::FromUtf8(Clip());
     // One decoded 1080p picture to work on.
-    MediaSource source(CreateFile2ShellStream(name));
+    MediaSource source(ComPtr<IStream>::Adopt(CreateFile2ShellStream(name)));
     ResetInput(source);
-    MediaInput input(&source.formatContext, name, kMediaVideo);
+    MediaInput input(source, name, kMediaVideo);
     bool frameMode = false;
     if (input.Open(true, frameMode) < 0) return state.SkipWithError("open failed");
-    AVPacketPtr packet(av_packet_alloc());
+    peekora::PacketPtr packet(av_packet_alloc());
     bool decoded = false;
-    while (!decoded && av_read_frame(input.formatContext, packet.get()) >= 0) {
-        if (packet->stream_index == input.streamIndex && avcodec_send_packet(input.codecContext, packet.get()) >= 0) {
-            decoded = avcodec_receive_frame(input.codecContext, input.decodedFrame) == 0;
+    while (!decoded && av_read_frame(input.FormatContext(), packet.get()) >= 0) {
+        if (packet->stream_index == input.StreamIndex() && avcodec_send_packet(input.CodecContext(), packet.get()) >= 0) {
+            decoded = avcodec_receive_frame(input.CodecContext(), input.DecodedFrame()) == 0;
         }
         av_packet_unref(packet.get());
     }
     if (!decoded) return state.SkipWithError("no picture decoded");
 
     ThumbnailSize size;
-    ComputeThumbnailSize(input.selectedStream, 256, &size);
-    AVFramePtr destination(av_frame_alloc());
+    ComputeThumbnailSize(input.SelectedStream(), 256, &size);
+    peekora::FramePtr destination(av_frame_alloc());
     destination->format = AV_PIX_FMT_BGRA;
     destination->width = size.width;
     destination->height = size.height;
     av_frame_get_buffer(destination.get(), 32);
     EngineSettings settings;
     settings.LuminanceLowerLimit = 0.0;  // judge with both measures every time
-    SwsContext* scaler = nullptr;
+    peekora::ScalerPtr scaler;
     for (auto _ : state) {
-        GetScaler(&scaler, input.decodedFrame, size.width, size.height, settings.ScalingMethod);
-        ScaleFrame(scaler, input.decodedFrame, destination.get());
+        GetScaler(scaler, input.DecodedFrame(), size.width, size.height, settings.ScalingMethod);
+        ScaleFrame(scaler.get(), input.DecodedFrame(), destination.get());
         FrameImage image(destination->data[0], size.width, size.height, destination->linesize[0], settings);
         RenderOriented(1, image);
         benchmark::DoNotOptimize(PassesQualityGate(image));
     }
-    sws_freeContext(scaler);
 }
 BENCHMARK(PictureStages)->Unit(benchmark::kMillisecond);
 

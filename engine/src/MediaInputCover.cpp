@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "FaultGuard.h"
-#include "FfmpegPtr.h"
+#include "platform/ffmpeg_owners.h"
 #include "FlacPicture.h"
 #include "PictureToThumbnail.h"
 #include "engine/MediaInput.h"
@@ -26,7 +26,7 @@ HRESULT CoverFromComment(const AVStream* stream, uint32_t edge, HBITMAP* bitmap)
     const size_t textLength = strlen(entry->value);
     if (textLength > kMaxCoverComment) return E_UNEXPECTED;
     const size_t capacity = AV_BASE64_DECODE_SIZE(textLength) + AV_INPUT_BUFFER_PADDING_SIZE;
-    AvMemoryPtr decoded(static_cast<uint8_t*>(av_mallocz(capacity)));
+    peekora::AvMemoryPtr decoded(static_cast<uint8_t*>(av_mallocz(capacity)));
     if (!decoded) return E_UNEXPECTED;
     const int decodedSize = av_base64_decode(decoded.get(), entry->value, static_cast<int>(capacity));
     if (decodedSize <= 0) return E_UNEXPECTED;
@@ -47,19 +47,19 @@ HRESULT CoverFromComment(const AVStream* stream, uint32_t edge, HBITMAP* bitmap)
 HRESULT MediaInput::ExtractCoverPicture(uint32_t edge, HBITMAP* bitmap) {
     if (!bitmap) return E_POINTER;
     *bitmap = nullptr;
-    if (!selectedStream) return E_UNEXPECTED;
-    if (selectedType == AVMEDIA_TYPE_ATTACHMENT) {
-        const AVCodecParameters* parameters = selectedStream->codecpar;
+    if (!selectedStream_) return E_UNEXPECTED;
+    if (selectedType_ == AVMEDIA_TYPE_ATTACHMENT) {
+        const AVCodecParameters* parameters = selectedStream_->codecpar;
         if (parameters->extradata && parameters->extradata_size > 0) {
             return PictureToThumbnail(edge, parameters->extradata, static_cast<size_t>(parameters->extradata_size),
                                       bitmap);
         }
-        const AVPacket& attached = selectedStream->attached_pic;
+        const AVPacket& attached = selectedStream_->attached_pic;
         if (attached.data && attached.size > 0) {
             return PictureToThumbnail(edge, attached.data, static_cast<size_t>(attached.size), bitmap);
         }
         return E_UNEXPECTED;
     }
-    if (selectedType == AVMEDIA_TYPE_AUDIO) return CoverFromComment(selectedStream, edge, bitmap);
+    if (selectedType_ == AVMEDIA_TYPE_AUDIO) return CoverFromComment(selectedStream_, edge, bitmap);
     return E_UNEXPECTED;
 }

@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "FaultGuard.h"
-#include "FfmpegPtr.h"
+#include "StreamReader.h"
+#include "platform/ffmpeg_owners.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -56,79 +57,63 @@ int64_t SeekErrorCode(HRESULT hr) {
 
 // Moves the stream; the new absolute position, or a negative FFmpeg code.
 int64_t MoveStream(IStream* stream, int64_t offset, DWORD origin) {
-    LARGE_INTEGER move;
-    move.QuadPart = offset;
-    ULARGE_INTEGER position;
-    position.QuadPart = 0;
-    const HRESULT hr = stream->Seek(move, origin, &position);
+    uint64_t position = 0;
+    const HRESULT hr = StreamReader(stream).SeekTo(offset, origin, &position);
     if (FAILED(hr)) return SeekErrorCode(hr);
-    if (position.QuadPart > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return AVERROR(EIO);
-    return static_cast<int64_t>(position.QuadPart);
-}
-
-// Closes a demuxer context whose state may be damaged by a hostile file.
-void CloseDemuxer(AVFormatContext** formatContext) {
-    if (!*formatContext) return;
-    if (!Guarded(L"Access Violation exception while calling avformat_close_input.",
-                 [formatContext] { avformat_close_input(formatContext); })) {
-        *formatContext = nullptr;  // abandoned: touching it again could fault again
-    }
+    if (position > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return AVERROR(EIO);
+    return static_cast<int64_t>(position);
 }
 
 }  // namespace
 
-MediaSource::~MediaSource() {
-    CloseDemuxer(&formatContext);
-    FreeIoContext(&ioContext);
-    if (stream) stream->Release();
-    stream = nullptr;
+void DemuxerCloser::operator()(AVFormatContext* context) const {
+    // A fault abandons the context: touching it again could fault again.
+    Guarded(L"Access Violation exception while calling avformat_close_input.",
+            [&context] { avformat_close_input(&context); });
+}
+
+void IoContextFreer::operator()(AVIOContext* context) const {
+    peekora::FreeIoContext(&context);
 }
 
 int ResetInput(MediaSource& source) {
     // FFmpeg frees the demuxer context on a failed open but never the caller's I/O context, so
     // the I/O context is freed whether or not a demuxer context is left.
-    const bool used = source.formatContext || source.ioContext;
-    CloseDemuxer(&source.formatContext);
-    FreeIoContext(&source.ioContext);
+    const bool used = source.formatContext_ || source.ioContext_;
+    source.formatContext_.reset();
+    source.ioContext_.reset();
     // A fresh I/O context reads on from wherever the stream is: rewind it to FFmpeg's origin
     // after an earlier use. The first reset keeps the position a sniffing hook left.
-    if (source.stream && (used || source.startOffset != 0)) {
-        MoveStream(source.stream, source.startOffset, STREAM_SEEK_SET);
+    if (source.Stream() && (used || source.startOffset_ != 0)) {
+        MoveStream(source.Stream(), source.startOffset_, STREAM_SEEK_SET);
     }
 
-    AVFormatContext* formatContext = avformat_alloc_context();
+    peekora::AvMemoryPtr buffer(static_cast<uint8_t*>(av_malloc(kIoBufferSize)));
+    if (!buffer) return AVERROR(ENOMEM);
+    std::unique_ptr<AVIOContext, IoContextFreer> ioContext(
+        avio_alloc_context(buffer.get(), kIoBufferSize, 0, &source, StreamReadCallback, nullptr, StreamSeekCallback));
+    if (!ioContext) return AVERROR(ENOMEM);
+    buffer.release();  // the I/O context owns it now
+    std::unique_ptr<AVFormatContext, DemuxerCloser> formatContext(avformat_alloc_context());
     if (!formatContext) return AVERROR(ENOMEM);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-    AVIOContext* ioContext =
-        buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &source, StreamReadCallback, nullptr, StreamSeekCallback)
-               : nullptr;
-    if (!ioContext) {
-        av_free(buffer);
-        avformat_free_context(formatContext);
-        return AVERROR(ENOMEM);
-    }
     // Custom I/O from the start, so that closing a context that was never opened leaves the
     // I/O context alone as well.
-    formatContext->pb = ioContext;
+    formatContext->pb = ioContext.get();
     formatContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     formatContext->io_open = RefuseNestedOpen;
     // Demuxers that open a nested demuxer of their own (concat) hand it this whitelist instead
     // of the hook: an empty list lets no protocol through.
-    if (av_opt_set(formatContext, "protocol_whitelist", "", 0) < 0) {
-        FreeIoContext(&ioContext);
-        avformat_free_context(formatContext);
-        return AVERROR(ENOMEM);
-    }
-    source.formatContext = formatContext;
-    source.ioContext = ioContext;
+    if (av_opt_set(formatContext.get(), "protocol_whitelist", "", 0) < 0) return AVERROR(ENOMEM);
+    source.ioContext_ = std::move(ioContext);
+    source.formatContext_ = std::move(formatContext);
     return 0;
 }
 
 int StreamReadCallback(void* opaque, uint8_t* buffer, int size) {
     auto* source = static_cast<MediaSource*>(opaque);
-    if (!source || !source->stream || !buffer || size < 0) return AVERROR(EINVAL);
+    if (!source || !source->Stream() || !buffer || size < 0) return AVERROR(EINVAL);
     ULONG delivered = 0;
-    const HRESULT hr = source->stream->Read(buffer, static_cast<ULONG>(size), &delivered);
+    const HRESULT hr = source->Stream()->Read(buffer, static_cast<ULONG>(size), &delivered);
     if (FAILED(hr)) return ReadErrorCode(hr);
     // FFmpeg 5.1 takes 0 as "no data yet" rather than the end, and would ask again for ever.
     if (delivered == 0) return AVERROR_EOF;
@@ -137,9 +122,9 @@ int StreamReadCallback(void* opaque, uint8_t* buffer, int size) {
 
 int64_t StreamSeekCallback(void* opaque, int64_t offset, int whence) {
     auto* source = static_cast<MediaSource*>(opaque);
-    if (!source || !source->stream) return AVERROR(EINVAL);
-    IStream* stream = source->stream;
-    const int64_t start = source->startOffset;
+    if (!source || !source->Stream()) return AVERROR(EINVAL);
+    IStream* stream = source->Stream();
+    const int64_t start = source->StartOffset();
     whence &= ~AVSEEK_FORCE;
 
     if (whence == AVSEEK_SIZE) {

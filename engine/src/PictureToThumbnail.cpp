@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "FaultGuard.h"
 #include "platform/picture.h"
 
 namespace {
@@ -34,8 +35,15 @@ HRESULT PictureToThumbnail(uint32_t edge, const uint8_t* data, size_t size, HBIT
     *bitmap = nullptr;
     if (!data || size == 0) return E_NOTIMPL;
     try {
+        // The picture's bytes come from the file: its decode runs inside the fault guard like
+        // every other FFmpeg call that parses file data.
         peekora::Picture picture;
-        if (FAILED(peekora::DecodePicture(data, size, &picture))) return E_NOTIMPL;
+        HRESULT decoded = E_FAIL;
+        if (!Guarded(L"Access Violation exception while calling DecodePicture.",
+                     [&] { decoded = peekora::DecodePicture(data, size, &picture); })) {
+            return E_NOTIMPL;
+        }
+        if (FAILED(decoded)) return E_NOTIMPL;
         PictureThumbnailSize target;
         if (!ComputePictureThumbnailSize(picture.width, picture.height, edge, &target)) return E_NOTIMPL;
         if (static_cast<uint64_t>(target.width) * target.height > peekora::kMaxPicturePixels) return E_NOTIMPL;

@@ -2,18 +2,18 @@
 #include "Scaler.h"
 
 #include "FaultGuard.h"
-#include "FfmpegPtr.h"
 
-void GetScaler(SwsContext** scaler, const AVFrame* decoded, int32_t width, int32_t height, int32_t flags) {
+void GetScaler(peekora::ScalerPtr& scaler, const AVFrame* decoded, int32_t width, int32_t height, int32_t flags) {
     SwsContext* result = nullptr;
-    SwsContext* previous = *scaler;
+    // The cached lookup frees the previous context itself when it cannot reuse it.
+    SwsContext* previous = scaler.release();
     const bool completed = Guarded(L"Access Violation exception while calling sws_getCachedContext.", [&] {
         result =
             sws_getCachedContext(previous, decoded->width, decoded->height, static_cast<AVPixelFormat>(decoded->format),
                                  width, height, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     });
     // After a fault the old context may be half freed; it is abandoned rather than touched.
-    *scaler = completed ? result : nullptr;
+    scaler.reset(completed ? result : nullptr);
 }
 
 bool ScaleFrame(SwsContext* scaler, const AVFrame* decoded, AVFrame* destination) {

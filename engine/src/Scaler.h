@@ -3,13 +3,12 @@
 
 #include <cstdint>
 
-struct AVFrame;
-struct SwsContext;
+#include "platform/ffmpeg_owners.h"
 
-// Replaces *scaler with a context from the decoded picture's own size and format to
+// Replaces `scaler` with a context from the decoded picture's own size and format to
 // width x height BGRA with the swscale flags; reuses it when nothing changed. A caught fault
-// or a format the scaler refuses leaves *scaler null.
-void GetScaler(SwsContext** scaler, const AVFrame* decoded, int32_t width, int32_t height, int32_t flags);
+// or a format the scaler refuses leaves `scaler` empty.
+void GetScaler(peekora::ScalerPtr& scaler, const AVFrame* decoded, int32_t width, int32_t height, int32_t flags);
 
 // Scales every row of the decoded picture into the destination; true when rows came out.
 bool ScaleFrame(SwsContext* scaler, const AVFrame* decoded, AVFrame* destination);

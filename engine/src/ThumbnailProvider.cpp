@@ -3,12 +3,12 @@
 #include "engine/ThumbnailProvider.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <new>
 
 #include "ComGuard.h"
 #include "L2Cache.h"
 #include "engine/ComServer.h"
+#include "engine/FileExtension.h"
 #include "engine/Log.h"
 #include "platform/fileapi.h"
 #include "platform/unique.h"
@@ -37,7 +37,8 @@ struct InterfaceEntry {
 
 }  // namespace
 
-ThumbnailProvider::ThumbnailProvider(REFCLSID clsid) : classId(clsid) {
+ThumbnailProvider::ThumbnailProvider(REFCLSID clsid, const wchar_t* failedFormat)
+    : classId(clsid), failedFormat_(failedFormat) {
     ++moduleObjectCount;
 }
 
@@ -97,12 +98,10 @@ HRESULT ThumbnailProvider::Initialize(IStream* stream, DWORD /*mode*/) {
         ComPtr<IStream> shellStream;
         HRESULT hr = stream->QueryInterface(IID_IStream, shellStream.ReleaseAndGetVoidAddress());
         if (FAILED(hr)) return hr;
-        source.reset(new (std::nothrow) MediaSource(shellStream.Get()));
-        if (!source) return E_OUTOFMEMORY;
-        shellStream.Detach();  // the source owns the reference now
+        source = std::make_unique<MediaSource>(std::move(shellStream));
 
         STATSTG stat = {};
-        hr = source->stream->Stat(&stat, STATFLAG_DEFAULT);
+        hr = source->Stream()->Stat(&stat, STATFLAG_DEFAULT);
         if (FAILED(hr)) return hr;
         const bool named = stat.pwcsName != nullptr && stat.pwcsName[0] != L'\0';
         if (stat.pwcsName != nullptr) {
@@ -113,7 +112,7 @@ HRESULT ThumbnailProvider::Initialize(IStream* stream, DWORD /*mode*/) {
             LogMessage(L"Shell location: %ls", location.c_str());
         } else {
             // A format hint names no file: many different files share it, so it keys no cache row.
-            GuessLocation(source->stream, location);
+            GuessLocation(source->Stream(), location);
             LogMessage(L"Guessed location: %ls", location.c_str());
         }
         cacheKeyKnown = named;
@@ -150,13 +149,9 @@ HRESULT ThumbnailProvider::Initialize(IShellItem* item, DWORD /*mode*/) {
             modificationTime = peekora::FileTimeToInt64(attributes.ftLastWriteTime);
         }
 
-        IStream* fileStream = CreateFile2ShellStream(location);
-        if (fileStream == nullptr) return E_OUTOFMEMORY;
-        source.reset(new (std::nothrow) MediaSource(fileStream));
-        if (!source) {
-            fileStream->Release();
-            return E_OUTOFMEMORY;
-        }
+        ComPtr<IStream> fileStream = ComPtr<IStream>::Adopt(CreateFile2ShellStream(location));
+        if (!fileStream) return E_OUTOFMEMORY;
+        source = std::make_unique<MediaSource>(std::move(fileStream));
         LoadSettings();
         return S_OK;
     });
@@ -184,13 +179,8 @@ HRESULT ThumbnailProvider::GetThumbnail(UINT cx, HBITMAP* bitmap, WTS_ALPHATYPE*
             return S_OK;
         }
 
-        HRESULT hr = ProcessThumbnail(bitmap);
-        if (SUCCEEDED(hr) && *bitmap == nullptr) hr = E_NOTIMPL;
-        if (FAILED(hr)) {
-            if (*bitmap != nullptr) DeleteObject(*bitmap);
-            *bitmap = nullptr;
-            return hr;
-        }
+        const HRESULT hr = ProcessThumbnail(bitmap);
+        if (FAILED(hr)) return hr;
         if (cacheKeyKnown) {
             L2Cache::CreateFolder();
             L2Cache cache;
@@ -266,25 +256,15 @@ HRESULT ThumbnailProvider::Extract(HBITMAP* bitmap) {
         if (source) {
             LogMessage(L"Extract for %ls (shell link)", location.c_str());
         } else {
-            IStream* fileStream = CreateFile2ShellStream(location);
-            if (fileStream == nullptr) return E_NOTIMPL;
-            source.reset(new (std::nothrow) MediaSource(fileStream));
-            if (!source) {
-                fileStream->Release();
-                return E_NOTIMPL;
-            }
+            ComPtr<IStream> fileStream = ComPtr<IStream>::Adopt(CreateFile2ShellStream(location));
+            if (!fileStream) return E_NOTIMPL;
+            source = std::make_unique<MediaSource>(std::move(fileStream));
             LogMessage(L"Extract for %ls", location.c_str());
             LoadSettings();
         }
         // Without GetLocation there is no size to make the picture at.
         if (edge == 0) return E_UNEXPECTED;
-        HRESULT hr = ProcessThumbnail(bitmap);
-        if (SUCCEEDED(hr) && *bitmap == nullptr) hr = E_NOTIMPL;
-        if (FAILED(hr) && *bitmap != nullptr) {
-            DeleteObject(*bitmap);
-            *bitmap = nullptr;
-        }
-        return hr;
+        return ProcessThumbnail(bitmap);
     });
 }
 
@@ -303,9 +283,5 @@ HRESULT ThumbnailProvider::GetDateStamp(FILETIME* stamp) {
 }
 
 std::wstring ThumbnailProvider::LocationExtension() const {
-    const size_t dot = location.find_last_of(L'.');
-    if (dot == std::wstring::npos || location.find_first_of(L"/\\", dot) != std::wstring::npos) return {};
-    std::wstring extension = location.substr(dot + 1);
-    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return extension;
+    return FileExtension(location);
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "FfmpegPtr.h"
+#include "platform/ffmpeg_owners.h"
 
 namespace {
 

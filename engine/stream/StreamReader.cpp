@@ -9,6 +9,13 @@ bool StreamReader::Read(void* buffer, ULONG size) {
     return stream_->Read(buffer, size, &got) == S_OK && got == size;
 }
 
+ULONG StreamReader::ReadSome(void* buffer, ULONG size) {
+    if (!stream_) return 0;
+    ULONG got = 0;
+    if (FAILED(stream_->Read(buffer, size, &got))) return 0;
+    return got <= size ? got : size;
+}
+
 bool StreamReader::ReadU16(bool bigEndian, uint16_t* value) {
     uint8_t bytes[2];
     if (!Read(bytes, sizeof bytes)) return false;
@@ -25,14 +32,26 @@ bool StreamReader::ReadU32(bool bigEndian, uint32_t* value) {
     return true;
 }
 
+bool StreamReader::ReadU64(bool bigEndian, uint64_t* value) {
+    uint32_t first = 0;
+    uint32_t second = 0;
+    if (!ReadU32(bigEndian, &first) || !ReadU32(bigEndian, &second)) return false;
+    *value = bigEndian ? uint64_t{first} << 32 | second : uint64_t{second} << 32 | first;
+    return true;
+}
+
 bool StreamReader::Skip(uint64_t count) {
     if (count > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
     return Seek(static_cast<int64_t>(count), STREAM_SEEK_CUR);
 }
 
-bool StreamReader::Seek(int64_t offset, DWORD origin) {
-    if (!stream_) return false;
+HRESULT StreamReader::SeekTo(int64_t offset, DWORD origin, uint64_t* position) {
+    if (!stream_) return E_POINTER;
     LARGE_INTEGER move;
     move.QuadPart = offset;
-    return SUCCEEDED(stream_->Seek(move, origin, nullptr));
+    ULARGE_INTEGER now;
+    now.QuadPart = 0;
+    const HRESULT hr = stream_->Seek(move, origin, &now);
+    if (SUCCEEDED(hr) && position) *position = now.QuadPart;
+    return hr;
 }

@@ -17,22 +17,16 @@ namespace {
 
 using namespace audio_test;
 
-struct FormatContextDeleter {
-    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
-};
-
 // Asks a media input whose selected audio stream carries `key` = `value` for its cover.
 HRESULT CoverFromMetadata(const char* key, const std::string& value, HBITMAP* bitmap) {
-    std::unique_ptr<AVFormatContext, FormatContextDeleter> context(avformat_alloc_context());
-    AVStream* stream = avformat_new_stream(context.get(), nullptr);
+    MediaSource source(nullptr);
+    if (ResetInput(source) < 0) return E_OUTOFMEMORY;
+    AVStream* stream = avformat_new_stream(source.FormatContext(), nullptr);
     stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
     av_dict_set(&stream->metadata, "TITLE", "A tone", 0);
     if (key) av_dict_set(&stream->metadata, key, value.c_str(), 0);
-    AVFormatContext* slot = context.get();
-    MediaInput input(&slot, L"audio.ogg", kMediaAudio);
-    input.selectedType = AVMEDIA_TYPE_AUDIO;
-    input.streamIndex = 0;
-    input.selectedStream = stream;
+    MediaInput input(source, L"audio.ogg", kMediaAudio);
+    input.SelectUndecodedStream(0, AVMEDIA_TYPE_AUDIO);
     const HRESULT hr = input.ExtractCoverPicture(64, bitmap);
     input.Close();
     return hr;

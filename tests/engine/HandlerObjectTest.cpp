@@ -178,7 +178,8 @@ TEST_F(HandlerObjectTest, GetThumbnailAfterOnlyALoadHasNoSourceAndFails) {
     WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
     EXPECT_EQ(E_NOTIMPL, As<IThumbnailProvider>(object, IID_IThumbnailProvider)->GetThumbnail(64, &bitmap, &alpha));
     EXPECT_EQ(nullptr, bitmap);
-    EXPECT_EQ(2u, HookCalls().size());
+    // The cache did not answer, and processing failed before the hook: there is nothing to read.
+    EXPECT_EQ(1u, HookCalls().size());
 }
 
 TEST_F(HandlerObjectTest, AnItemThatIsNoFileFailsWithThePlatformCode) {

@@ -35,17 +35,21 @@ public:
         stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     }
 
-    HRESULT ProcessThumbnail(HBITMAP* bitmap) override {
+    ProcessingResult MakeThumbnail(HBITMAP* bitmap) override {
+        const HRESULT hr = MakeTestThumbnail(bitmap);
+        return ProcessingResult::FromHResult(hr);
+    }
+
+private:
+    HRESULT MakeTestThumbnail(HBITMAP* bitmap) {
         int firstByte = -1;
-        if (source && source->stream) {
-            BYTE byte = 0;
-            ULONG read = 0;
-            if (SUCCEEDED(source->stream->Read(&byte, 1, &read)) && read == 1) firstByte = byte;
-        }
+        BYTE byte = 0;
+        ULONG read = 0;
+        if (SUCCEEDED(source->Stream()->Read(&byte, 1, &read)) && read == 1) firstByte = byte;
         Record(firstByte);
         const char* mode = std::getenv("PEEKORA_TEST_HOOK");
         const std::string hook = mode != nullptr ? mode : "solid";
-        if (hook == "fail" || !source) return E_NOTIMPL;
+        if (hook == "fail") return E_NOTIMPL;
         if (hook == "throw") throw std::runtime_error("hook failure");
         if (hook == "video") return ReadVideoThumbnail(bitmap);
 
@@ -66,10 +70,9 @@ public:
         return S_OK;
     }
 
-private:
     HRESULT ReadVideoThumbnail(HBITMAP* bitmap) {
         if (ResetInput(*source) < 0) return E_NOTIMPL;
-        MediaInput input(&source->formatContext, location, kMediaVideo);
+        MediaInput input(*source, location, kMediaVideo);
         if (input.Open(false, frameMode) < 0) return E_NOTIMPL;
         bool faulted = false;
         if (input.ReadThumbnail(*this, edge, bitmap, &faulted, false) < 0 || *bitmap == nullptr) {

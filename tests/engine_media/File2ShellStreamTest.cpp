@@ -122,7 +122,7 @@ public:
 
 TEST_F(File2ShellStreamTest, ReadCallbackMapsResults) {
     ScriptedStream stream;
-    MediaSource source(&stream);
+    MediaSource source(ComPtr<IStream>::Copy(&stream));  // the stream lives on this frame
     uint8_t buffer[16];
     struct Case {
         HRESULT hr;
@@ -145,12 +145,11 @@ TEST_F(File2ShellStreamTest, ReadCallbackMapsResults) {
         stream.deliver = c.delivered;
         EXPECT_EQ(StreamReadCallback(&source, buffer, sizeof(buffer)), c.expected) << std::hex << c.hr;
     }
-    source.stream = nullptr;  // not owned here
 }
 
 TEST_F(File2ShellStreamTest, SeekCallbackMapsResultsAndAnswersTheSize) {
     ScriptedStream stream;
-    MediaSource source(&stream);
+    MediaSource source(ComPtr<IStream>::Copy(&stream));  // the stream lives on this frame
     struct Case {
         HRESULT hr;
         int64_t expected;
@@ -173,13 +172,12 @@ TEST_F(File2ShellStreamTest, SeekCallbackMapsResultsAndAnswersTheSize) {
     EXPECT_EQ(stream.position, 900);  // the size query leaves the position alone
     EXPECT_LT(StreamSeekCallback(&source, -1, SEEK_SET), 0);
     EXPECT_LT(StreamSeekCallback(&source, 0, 7), 0);
-    source.stream = nullptr;
 }
 
 TEST_F(File2ShellStreamTest, StartOffsetShiftsFfmpegsPositions) {
     ScriptedStream stream;
-    MediaSource source(&stream);
-    source.startOffset = 100;
+    MediaSource source(ComPtr<IStream>::Copy(&stream));  // the stream lives on this frame
+    source.SetStartOffset(100);
     EXPECT_EQ(StreamSeekCallback(&source, 10, SEEK_SET), 10);
     EXPECT_EQ(stream.position, 110);
     EXPECT_EQ(StreamSeekCallback(&source, 0, AVSEEK_SIZE), 900);
@@ -189,26 +187,24 @@ TEST_F(File2ShellStreamTest, StartOffsetShiftsFfmpegsPositions) {
     EXPECT_LT(StreamSeekCallback(&source, -900, SEEK_CUR), 0);
     EXPECT_EQ(stream.position, 950);
     EXPECT_LT(StreamSeekCallback(&source, INT64_MAX, SEEK_SET), 0);  // no overflow
-    source.stream = nullptr;
 }
 
 TEST_F(File2ShellStreamTest, ResetInputSeeksOnlyAfterAnEarlierUse) {
     ScriptedStream stream;
     stream.position = 0;
-    MediaSource source(&stream);
+    MediaSource source(ComPtr<IStream>::Copy(&stream));  // the stream lives on this frame
     ASSERT_EQ(ResetInput(source), 0);
     EXPECT_EQ(stream.seeks, 0);  // the first reset keeps the sniffer's position
-    ASSERT_NE(source.formatContext, nullptr);
-    ASSERT_NE(source.ioContext, nullptr);
-    EXPECT_EQ(source.formatContext->pb, source.ioContext);
+    ASSERT_NE(source.FormatContext(), nullptr);
+    ASSERT_NE(source.IoContext(), nullptr);
+    EXPECT_EQ(source.FormatContext()->pb, source.IoContext());
     stream.position = 77;
     ASSERT_EQ(ResetInput(source), 0);
     EXPECT_EQ(stream.position, 0);  // later resets rewind to FFmpeg's origin
 
-    source.startOffset = 40;
+    source.SetStartOffset(40);
     ASSERT_EQ(ResetInput(source), 0);
     EXPECT_EQ(stream.position, 40);
-    source.stream = nullptr;
 }
 
 }  // namespace

@@ -67,13 +67,13 @@ TEST_F(FrameReaderTest, DarkPicturesAreRejectedUntilTheRetryBoundIsSpent) {
         auto provider = GateProvider(c.maxRetryCount);
         provider->frameMode = c.frameMode;
         provider->settings.Luminance = c.luminance;
-        provider->rejectCount = 99;  // reset when the loop starts
+        provider->CountRejection();  // reset when the loop starts
         HBITMAP bitmap = nullptr;
         bool faulted = true;
         EXPECT_GE(opened.input->ReadThumbnail(*provider, 256, &bitmap, &faulted, false), 0) << c.name;
         EXPECT_FALSE(faulted);
         ASSERT_NE(bitmap, nullptr) << c.name;
-        EXPECT_EQ(provider->rejectCount, c.expectedRejects) << c.name;
+        EXPECT_EQ(provider->RejectCount(), c.expectedRejects) << c.name;
         EXPECT_EQ(BitmapLuminance(bitmap) < 0.05, c.expectDark) << c.name;
         DeleteObject(bitmap);
     }
@@ -92,7 +92,7 @@ TEST_F(FrameReaderTest, AClipWithoutAPassingPictureEndsWithEndOfFile) {
     EXPECT_EQ(opened.input->ReadThumbnail(*provider, 256, &bitmap, &faulted, false), AVERROR_EOF);
     EXPECT_EQ(bitmap, nullptr);
     EXPECT_FALSE(faulted);
-    EXPECT_EQ(provider->rejectCount, 10);  // every picture was judged, those the decoder held last too
+    EXPECT_EQ(provider->RejectCount(), 10);  // every picture was judged, those the decoder held last too
     EXPECT_EQ(peekora::LiveBitmapCount(), before);
     EXPECT_NE(root.DebugOutput().find("Luminance = 0.000000"), std::string::npos);
     EXPECT_EQ(root.DebugOutput().find("Got the selected thumbnail"), std::string::npos);
@@ -104,7 +104,7 @@ TEST_F(FrameReaderTest, PacketsOfOtherStreamsAreSkippedAndOrientationIsApplied) 
                                      "-map 0:a -map 1:v -c:a flac -c:v mpeg4");
     OpenedInput opened(clip, kMediaVideo);
     ASSERT_GE(opened.Open(), 0);
-    EXPECT_EQ(opened.input->selectedStream->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(opened.input->SelectedStream()->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
     auto provider = MakeProvider();
     provider->frameMode = true;
     provider->orientation = 6;

@@ -9,7 +9,7 @@
 #include <limits>
 #include <set>
 
-#include "FfmpegPtr.h"
+#include "platform/ffmpeg_owners.h"
 #include "FlacPicture.h"
 #include "MediaTestSupport.h"
 #include "platform/streamobject.h"
@@ -36,17 +36,15 @@ TEST_F(MediaInputTest, VideoInputSelectsTheBestVideoStreamAndOpensItsDecoder) {
     ASSERT_EQ(opened.reset, 0);
     EXPECT_GE(opened.Open(), 0);
     EXPECT_TRUE(opened.frameMode);
-    EXPECT_EQ(opened.input->selectedType, AVMEDIA_TYPE_VIDEO);
-    ASSERT_NE(opened.input->selectedStream, nullptr);
-    EXPECT_EQ(opened.input->selectedStream->codecpar->codec_id, AV_CODEC_ID_H264);
-    ASSERT_NE(opened.input->codecContext, nullptr);
-    EXPECT_TRUE(avcodec_is_open(opened.input->codecContext));
-    EXPECT_EQ(opened.input->codecContext->thread_count, 1);
-    EXPECT_TRUE(opened.input->HasExtension(L"MP4"));
-    EXPECT_FALSE(opened.input->HasExtension(L"mp"));
+    EXPECT_EQ(opened.input->SelectedType(), AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(opened.input->SelectedStream(), nullptr);
+    EXPECT_EQ(opened.input->SelectedStream()->codecpar->codec_id, AV_CODEC_ID_H264);
+    ASSERT_NE(opened.input->CodecContext(), nullptr);
+    EXPECT_TRUE(avcodec_is_open(opened.input->CodecContext()));
+    EXPECT_EQ(opened.input->CodecContext()->thread_count, 1);
 }
 
-TEST(LocationExtension, IsTheFileNamesTextAfterItsLastDotInLowerCase) {
+TEST(FileExtension, IsTheFileNamesTextAfterItsLastDotInLowerCase) {
     struct Case {
         const wchar_t* location;
         const wchar_t* extension;
@@ -62,7 +60,8 @@ TEST(LocationExtension, IsTheFileNamesTextAfterItsLastDotInLowerCase) {
     };
     auto provider = MakeProvider();
     for (const Case& c : cases) {
-        provider->location = c.location;
+        EXPECT_EQ(FileExtension(c.location), c.extension) << c.location;
+        provider->location = c.location;  // the handler object's routes follow the same rule
         EXPECT_EQ(provider->LocationExtension(), c.extension) << c.location;
     }
 }
@@ -76,15 +75,15 @@ TEST_F(MediaInputTest, CoverArtSwitchDecidesBetweenCoverAndVideo) {
         OpenedInput opened(movie, kMediaVideo);
         EXPECT_GE(opened.Open(true), 0);
         EXPECT_FALSE(opened.frameMode);
-        ASSERT_NE(opened.input->selectedStream, nullptr);
-        EXPECT_TRUE(opened.input->selectedStream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        EXPECT_EQ(opened.input->selectedStream->codecpar->codec_id, AV_CODEC_ID_PNG);
+        ASSERT_NE(opened.input->SelectedStream(), nullptr);
+        EXPECT_TRUE(opened.input->SelectedStream()->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        EXPECT_EQ(opened.input->SelectedStream()->codecpar->codec_id, AV_CODEC_ID_PNG);
     }
     {
         OpenedInput opened(movie, kMediaVideo);
         EXPECT_GE(opened.Open(false), 0);
         EXPECT_TRUE(opened.frameMode);
-        EXPECT_EQ(opened.input->selectedStream->codecpar->codec_id, AV_CODEC_ID_MPEG4);
+        EXPECT_EQ(opened.input->SelectedStream()->codecpar->codec_id, AV_CODEC_ID_MPEG4);
     }
 }
 
@@ -95,8 +94,8 @@ TEST_F(MediaInputTest, AudioWithAttachedPictureSelectsThePicture) {
     OpenedInput opened(song, kMediaAudio);
     EXPECT_GE(opened.Open(), 0);
     EXPECT_FALSE(opened.frameMode);
-    EXPECT_EQ(opened.input->selectedType, AVMEDIA_TYPE_VIDEO);
-    EXPECT_EQ(opened.input->selectedStream->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(opened.input->SelectedType(), AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(opened.input->SelectedStream()->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
 
     // The picture is decoded by the reading loop: a red 40 x 20 bitmap.
     auto provider = MakeProvider();
@@ -147,11 +146,11 @@ TEST_F(MediaInputTest, AudioCommentPictureIsFoundInTheStreamMetadata) {
     OpenedInput opened(tone, kMediaAudio);
     EXPECT_GE(opened.Open(), 0);
     EXPECT_FALSE(opened.frameMode);
-    EXPECT_EQ(opened.input->selectedType, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(opened.input->SelectedType(), AVMEDIA_TYPE_AUDIO);
     HBITMAP bitmap = nullptr;
     EXPECT_EQ(opened.input->ExtractCoverPicture(256, &bitmap), E_UNEXPECTED);  // no comment yet
 
-    AVDictionary** metadata = &opened.input->selectedStream->metadata;
+    AVDictionary** metadata = &opened.input->SelectedStream()->metadata;
     struct Case {
         const char* name;
         std::string value;
@@ -212,12 +211,12 @@ TEST_F(MediaInputTest, FlacPictureBlockLengthsMustFit) {
 
 TEST_F(MediaInputTest, AttachmentBytesGoToThePictureCodec) {
     const std::vector<uint8_t> png = ReadFileBytes(CoverPng());
-    AVFormatContext* context = avformat_alloc_context();
-    AVStream* stream = avformat_new_stream(context, nullptr);
+    MediaSource source(nullptr);
+    ASSERT_EQ(ResetInput(source), 0);
+    AVStream* stream = avformat_new_stream(source.FormatContext(), nullptr);
     stream->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
-    MediaInput input(&context, L"font.mkv", kMediaAudio);
-    input.selectedStream = stream;
-    input.selectedType = AVMEDIA_TYPE_ATTACHMENT;
+    MediaInput input(source, L"font.mkv", kMediaAudio);
+    input.SelectUndecodedStream(0, AVMEDIA_TYPE_ATTACHMENT);
     HBITMAP bitmap = nullptr;
     EXPECT_EQ(input.ExtractCoverPicture(256, &bitmap), E_UNEXPECTED);  // no bytes at all
 
@@ -235,9 +234,8 @@ TEST_F(MediaInputTest, AttachmentBytesGoToThePictureCodec) {
     memset(stream->codecpar->extradata, 0x17, png.size());  // no picture any more
     EXPECT_EQ(input.ExtractCoverPicture(64, &bitmap), E_NOTIMPL);
     EXPECT_EQ(bitmap, nullptr);
-    input.selectedType = AVMEDIA_TYPE_VIDEO;
+    input.SelectUndecodedStream(0, AVMEDIA_TYPE_VIDEO);
     EXPECT_EQ(input.ExtractCoverPicture(64, &bitmap), E_UNEXPECTED);  // decoded by the reader instead
-    avformat_free_context(context);
 }
 
 TEST_F(MediaInputTest, GifFallsBackToStreamZeroAndTheGifDecoder) {
@@ -245,23 +243,22 @@ TEST_F(MediaInputTest, GifFallsBackToStreamZeroAndTheGifDecoder) {
     OpenedInput opened(gif, kMediaImage);
     EXPECT_GE(opened.Open(), 0);
     EXPECT_FALSE(opened.frameMode);  // still pictures are never judged
-    EXPECT_EQ(opened.input->streamIndex, 0);
-    ASSERT_NE(opened.input->codecContext, nullptr);
-    EXPECT_EQ(opened.input->codecContext->codec_id, AV_CODEC_ID_GIF);
+    EXPECT_EQ(opened.input->StreamIndex(), 0);
+    ASSERT_NE(opened.input->CodecContext(), nullptr);
+    EXPECT_EQ(opened.input->CodecContext()->codec_id, AV_CODEC_ID_GIF);
 }
 
 TEST_F(MediaInputTest, LargeJpegDecodesAtReducedResolutionThatStillCoversTheThumbnail) {
     const std::string photo = Fixture("photo.jpg", "-f lavfi -i testsrc2=size=1024x768 -frames:v 1");
     OpenedInput opened(photo, kMediaImage);
-    opened.input->maxLowres = 3;
-    opened.input->lowresEdge = 256;
+    opened.input->AllowReducedResolution(3, 256);
     ASSERT_GE(opened.Open(), 0);
-    EXPECT_EQ(opened.input->codecContext->lowres, 2);  // 256 x 192 decoded; 128 x 96 would be too small
+    EXPECT_EQ(opened.input->CodecContext()->lowres, 2);  // 256 x 192 decoded; 128 x 96 would be too small
 
     auto provider = MakeProvider();
     HBITMAP bitmap = nullptr;
     ASSERT_GE(opened.input->ReadThumbnail(*provider, 256, &bitmap, nullptr, true), 0);
-    EXPECT_EQ(opened.input->decodedFrame->width, 256);
+    EXPECT_EQ(opened.input->DecodedFrame()->width, 256);
     BITMAP info{};
     GetObjectW(bitmap, sizeof(info), &info);
     EXPECT_EQ(info.bmWidth, 256);  // sized from the stream's full picture
@@ -274,17 +271,17 @@ TEST_F(MediaInputTest, SeekToFractionNeedsAUsableDuration) {
     ASSERT_GE(opened.Open(), 0);
     int64_t timestamp = -1;
     EXPECT_GE(opened.input->SeekToFraction(0.5, &timestamp), 0);
-    const AVRational timeBase = opened.input->selectedStream->time_base;
+    const AVRational timeBase = opened.input->SelectedStream()->time_base;
     EXPECT_NEAR(static_cast<double>(timestamp) * timeBase.num / timeBase.den, 1.0, 0.1);
 
     EXPECT_LT(opened.input->SeekToFraction(1e300, &timestamp), 0);
     EXPECT_LT(opened.input->SeekToFraction(std::numeric_limits<double>::quiet_NaN(), &timestamp), 0);
-    opened.input->formatContext->duration = AV_NOPTS_VALUE;
+    opened.input->FormatContext()->duration = AV_NOPTS_VALUE;
     EXPECT_LT(opened.input->SeekToFraction(0.5, &timestamp), 0);
-    opened.input->formatContext->duration = 0;
+    opened.input->FormatContext()->duration = 0;
     EXPECT_LT(opened.input->SeekToFraction(0.5, &timestamp), 0);
-    opened.input->formatContext->duration = INT64_MAX;  // rescaling overflows
-    opened.input->selectedStream->time_base = {1, INT32_MAX};
+    opened.input->FormatContext()->duration = INT64_MAX;  // rescaling overflows
+    opened.input->SelectedStream()->time_base = {1, INT32_MAX};
     EXPECT_LT(opened.input->SeekToFraction(0.5, &timestamp), 0);
 }
 
@@ -293,20 +290,20 @@ TEST_F(MediaInputTest, FailedOpensLeaveNoDemuxerAndTheSourceCanBeReset) {
     WriteFileBytes(junk, std::vector<uint8_t>(4096, 0x5A));
     OpenedInput opened(junk, kMediaVideo);
     EXPECT_LT(opened.Open(), 0);
-    EXPECT_EQ(opened.source.formatContext, nullptr);
-    ASSERT_NE(opened.source.ioContext, nullptr);  // the source's own, freed by the next reset
+    EXPECT_EQ(opened.source.FormatContext(), nullptr);
+    ASSERT_NE(opened.source.IoContext(), nullptr);  // the source's own, freed by the next reset
     EXPECT_EQ(ResetInput(opened.source), 0);
 
     OpenedInput missing(root.File("missing.mp4"), kMediaVideo);
     EXPECT_LT(missing.Open(), 0);
-    EXPECT_EQ(missing.source.formatContext, nullptr);
+    EXPECT_EQ(missing.source.FormatContext(), nullptr);
 
-    OpenedInput unnamed(junk, kMediaVideo, L"");
-    unnamed.input->inputName.clear();
+    OpenedInput unnamed(junk, kMediaVideo);
+    unnamed.input = std::make_unique<MediaInput>(unnamed.source, L"", kMediaVideo);
     EXPECT_EQ(unnamed.Open(), -1);
 
-    AVFormatContext* none = nullptr;  // a source whose reset failed
-    MediaInput orphan(&none, L"clip.mp4", kMediaVideo);
+    MediaSource none(nullptr);  // a source whose reset failed
+    MediaInput orphan(none, L"clip.mp4", kMediaVideo);
     bool frameMode = false;
     EXPECT_LT(orphan.Open(true, frameMode), 0);
 }
@@ -388,9 +385,9 @@ public:
 
 TEST_F(MediaInputTest, FaultWhileOpeningFailsTheOpenWithItsMessage) {
     const std::string clip = Clip();
-    MediaSource source(new FaultingStream(CreateFile2ShellStream(peekora::FromUtf8(clip)), true));
+    MediaSource source(ComPtr<IStream>::Adopt(new FaultingStream(CreateFile2ShellStream(peekora::FromUtf8(clip)), true)));
     ASSERT_EQ(ResetInput(source), 0);
-    MediaInput input(&source.formatContext, peekora::FromUtf8(clip), kMediaVideo);
+    MediaInput input(source, peekora::FromUtf8(clip), kMediaVideo);
     bool frameMode = false;
     EXPECT_EQ(input.Open(true, frameMode), -1);
     EXPECT_NE(root.DebugOutput().find("Access Violation exception while calling avformat_open_input."),
@@ -400,9 +397,9 @@ TEST_F(MediaInputTest, FaultWhileOpeningFailsTheOpenWithItsMessage) {
 TEST_F(MediaInputTest, FaultWhileReadingEndsTheLoopAsFaulted) {
     const std::string clip = Clip();
     auto* stream = new FaultingStream(CreateFile2ShellStream(peekora::FromUtf8(clip)), false);
-    MediaSource source(stream);
+    MediaSource source(ComPtr<IStream>::Adopt(stream));
     ASSERT_EQ(ResetInput(source), 0);
-    MediaInput input(&source.formatContext, peekora::FromUtf8(clip), kMediaVideo);
+    MediaInput input(source, peekora::FromUtf8(clip), kMediaVideo);
     bool frameMode = false;
     ASSERT_GE(input.Open(true, frameMode), 0);
     stream->armed = true;  // the next read of the demuxer faults

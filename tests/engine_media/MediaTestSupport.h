@@ -21,12 +21,18 @@ namespace peekora_test {
 
 extern const CLSID kTestClassId;
 
-// A handler object whose hooks do nothing: the reading loop only needs its fields.
+// A handler object whose hooks do nothing: the reading loop only needs its state, which the
+// tests set directly.
 class TestProvider final : public ThumbnailProvider {
 public:
     TestProvider() : ThumbnailProvider(kTestClassId) {}
     void GuessLocation(IStream*, std::wstring& location) override { location = L"video.test"; }
-    HRESULT ProcessThumbnail(HBITMAP*) override { return E_NOTIMPL; }
+    ProcessingResult MakeThumbnail(HBITMAP*) override { return ProcessingResult::FromHResult(E_NOTIMPL); }
+
+    using ThumbnailProvider::frameMode;
+    using ThumbnailProvider::location;
+    using ThumbnailProvider::orientation;
+    using ThumbnailProvider::settings;
 };
 
 struct ProviderDeleter {
@@ -40,10 +46,9 @@ inline ProviderPtr MakeProvider() {
 // A source over a file and a media input made on it, as the processing hooks make them.
 struct OpenedInput {
     OpenedInput(const std::string& path, MediaKind kind, std::wstring name = L"")
-        : source(CreateFile2ShellStream(peekora::FromUtf8(path))) {
+        : source(ComPtr<IStream>::Adopt(CreateFile2ShellStream(peekora::FromUtf8(path)))) {
         reset = ResetInput(source);
-        input =
-            std::make_unique<MediaInput>(&source.formatContext, name.empty() ? peekora::FromUtf8(path) : name, kind);
+        input = std::make_unique<MediaInput>(source, name.empty() ? peekora::FromUtf8(path) : name, kind);
     }
     int32_t Open(bool coverArt = true) { return input->Open(coverArt, frameMode); }
 

@@ -22,7 +22,7 @@ protected:
         OpenedInput opened(path, kMediaImage);
         const int32_t open = opened.Open();
         if (open < 0) return open;
-        if (streamWidthAfterOpen) *streamWidthAfterOpen = opened.input->selectedStream->codecpar->width;
+        if (streamWidthAfterOpen) *streamWidthAfterOpen = opened.input->SelectedStream()->codecpar->width;
         auto provider = MakeProvider();
         HBITMAP bitmap = nullptr;
         bool faulted = true;

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "FfmpegPtr.h"
+#include "platform/ffmpeg_owners.h"
 #include "PictureToThumbnail.h"
 #include "ThumbnailSize.h"
 

@@ -7,21 +7,15 @@
 
 #include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
+#include "platform/unique.h"
 
 namespace peekora_test {
 namespace {
 
-// Closes a key at the end of a scope.
-struct Key {
-    HKEY h = nullptr;
-    ~Key() {
-        if (h) RegCloseKey(h);
-    }
-    HKEY* out() { return &h; }
-};
+using Key = peekora::UniqueHKey;
 
 LONG Create(HKEY parent, const wchar_t* path, Key* key, REGSAM sam = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
-    return RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, key->out(), disposition);
+    return RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, key->Put(), disposition);
 }
 
 LONG SetString(HKEY key, const wchar_t* name, const std::wstring& text, bool terminator = false) {
@@ -92,13 +86,13 @@ TEST_F(RegistryTest, EveryTypeRoundTrips) {
         {L"None", REG_NONE, binary, 2},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(RegSetValueExW(key.h, c.name, 0, c.type, static_cast<const BYTE*>(c.data), c.size), ERROR_SUCCESS)
+        ASSERT_EQ(RegSetValueExW(key.Get(), c.name, 0, c.type, static_cast<const BYTE*>(c.data), c.size), ERROR_SUCCESS)
             << c.name;
     }
     for (const auto& c : cases) {
         DWORD type = 0;
         std::vector<BYTE> data;
-        ASSERT_EQ(Query(key.h, c.name, &type, &data), ERROR_SUCCESS) << c.name;
+        ASSERT_EQ(Query(key.Get(), c.name, &type, &data), ERROR_SUCCESS) << c.name;
         EXPECT_EQ(type, c.type) << c.name;
         ASSERT_EQ(data.size(), c.size) << c.name;
         if (c.size) {
@@ -110,8 +104,8 @@ TEST_F(RegistryTest, EveryTypeRoundTrips) {
 TEST_F(RegistryTest, ValuesAreStoredAsThePlatformStoresThem) {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Stored", &key), ERROR_SUCCESS);
-    ASSERT_EQ(SetString(key.h, L"Text", L"A\U0001F600"), ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(key.h, L"Number", 0x01020304), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), L"Text", L"A\U0001F600"), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key.Get(), L"Number", 0x01020304), ERROR_SUCCESS);
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((root_.Path() + "/registry.db").c_str(), &db), SQLITE_OK);
@@ -135,55 +129,55 @@ TEST_F(RegistryTest, ValuesAreStoredAsThePlatformStoresThem) {
 TEST_F(RegistryTest, SizesAreCountedInWideCharacters) {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Sizes", &key), ERROR_SUCCESS);
-    ASSERT_EQ(SetString(key.h, L"Bare", L"abc"), ERROR_SUCCESS);
-    ASSERT_EQ(SetString(key.h, L"Terminated", L"abc", true), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), L"Bare", L"abc"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), L"Terminated", L"abc", true), ERROR_SUCCESS);
 
     DWORD size = 0;
     DWORD type = 0;
-    ASSERT_EQ(RegQueryValueExW(key.h, L"Bare", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(key.Get(), L"Bare", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(size, 3 * sizeof(wchar_t));
-    ASSERT_EQ(RegQueryValueExW(key.h, L"Terminated", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(key.Get(), L"Terminated", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 4 * sizeof(wchar_t));
 
     // A short buffer is left alone and the needed size is reported.
     wchar_t buffer[8] = {L'x', L'x', L'x', L'x'};
     size = 2 * sizeof(wchar_t);
-    EXPECT_EQ(RegQueryValueExW(key.h, L"Terminated", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"Terminated", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(size, 4 * sizeof(wchar_t));
     EXPECT_EQ(buffer[0], L'x');
     // An exact buffer is filled; type and data may be asked for alone.
-    ASSERT_EQ(RegQueryValueExW(key.h, L"Terminated", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+    ASSERT_EQ(RegQueryValueExW(key.Get(), L"Terminated", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
               ERROR_SUCCESS);
     EXPECT_STREQ(buffer, L"abc");
     type = 0;
-    EXPECT_EQ(RegQueryValueExW(key.h, L"Bare", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"Bare", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
 }
 
 TEST_F(RegistryTest, MissingKeysAndValuesAreNotFound) {
     Key key;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Nowhere", 0, KEY_READ, key.out()), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(key.h, nullptr);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Nowhere", 0, KEY_READ, key.Put()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.Get(), nullptr);
     ASSERT_EQ(Create(HKEY_CURRENT_USER, L"Software\\Here", &key), ERROR_SUCCESS);
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueExW(key.h, L"Absent", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteValueW(key.h, L"Absent"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteKeyW(key.h, L"Absent"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteTreeW(key.h, L"Absent"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"Absent", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueW(key.Get(), L"Absent"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyW(key.Get(), L"Absent"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTreeW(key.Get(), L"Absent"), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, DefaultValueIsTheNullOrEmptyName) {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Default", &key), ERROR_SUCCESS);
-    ASSERT_EQ(SetString(key.h, nullptr, L"by null"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), nullptr, L"by null"), ERROR_SUCCESS);
     DWORD type = 0;
     std::vector<BYTE> data;
-    ASSERT_EQ(Query(key.h, L"", &type, &data), ERROR_SUCCESS);
+    ASSERT_EQ(Query(key.Get(), L"", &type, &data), ERROR_SUCCESS);
     EXPECT_EQ(AsText(data), L"by null");
-    ASSERT_EQ(SetString(key.h, L"", L"by empty"), ERROR_SUCCESS);
-    ASSERT_EQ(Query(key.h, nullptr, &type, &data), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), L"", L"by empty"), ERROR_SUCCESS);
+    ASSERT_EQ(Query(key.Get(), nullptr, &type, &data), ERROR_SUCCESS);
     EXPECT_EQ(AsText(data), L"by empty");
 }
 
@@ -193,7 +187,7 @@ TEST_F(RegistryTest, NamesAreCaseInsensitiveAndCasePreserving) {
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", &created, KEY_ALL_ACCESS, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
-    ASSERT_EQ(SetDword(created.h, L"SeekPosition", 40), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(created.Get(), L"SeekPosition", 40), ERROR_SUCCESS);
 
     Key again;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\orvane\\PEEKORA", &again, KEY_ALL_ACCESS, &disposition),
@@ -201,27 +195,27 @@ TEST_F(RegistryTest, NamesAreCaseInsensitiveAndCasePreserving) {
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     DWORD value = 0;
     DWORD size = sizeof value;
-    ASSERT_EQ(RegQueryValueExW(again.h, L"seekposition", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+    ASSERT_EQ(RegQueryValueExW(again.Get(), L"seekposition", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(value, 40u);
     // Writing under another case replaces the value and keeps the first spelling.
-    ASSERT_EQ(SetDword(again.h, L"SEEKPOSITION", 41), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(again.Get(), L"SEEKPOSITION", 41), ERROR_SUCCESS);
     wchar_t name[64];
     DWORD chars = 64;
-    ASSERT_EQ(RegEnumValueW(created.h, 0, name, &chars, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+    ASSERT_EQ(RegEnumValueW(created.Get(), 0, name, &chars, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_SUCCESS);
     EXPECT_STREQ(name, L"SeekPosition");
     EXPECT_EQ(value, 41u);
 
     Key orvane;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"software\\ORVANE", 0, KEY_READ, orvane.out()), ERROR_SUCCESS);
-    EXPECT_EQ(SubkeyNames(orvane.h), std::vector<std::wstring>{L"Peekora"});
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"software\\ORVANE", 0, KEY_READ, orvane.Put()), ERROR_SUCCESS);
+    EXPECT_EQ(SubkeyNames(orvane.Get()), std::vector<std::wstring>{L"Peekora"});
 
     // Letters beyond ASCII fold too.
     Key accented;
-    ASSERT_EQ(Create(orvane.h, L"\u00c4RGER", &accented), ERROR_SUCCESS);
+    ASSERT_EQ(Create(orvane.Get(), L"\u00c4RGER", &accented), ERROR_SUCCESS);
     Key folded;
-    EXPECT_EQ(RegOpenKeyExW(orvane.h, L"\u00e4rger", 0, KEY_READ, folded.out()), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(orvane.Get(), L"\u00e4rger", 0, KEY_READ, folded.Put()), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, EnumerationIsOrderedAndEnds) {
@@ -229,18 +223,18 @@ TEST_F(RegistryTest, EnumerationIsOrderedAndEnds) {
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Enum", &key), ERROR_SUCCESS);
     for (const wchar_t* name : {L"delta", L"Alpha", L"charlie", L"Bravo"}) {
         Key child;
-        ASSERT_EQ(Create(key.h, name, &child), ERROR_SUCCESS);
-        ASSERT_EQ(SetDword(key.h, name, 1), ERROR_SUCCESS);
+        ASSERT_EQ(Create(key.Get(), name, &child), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key.Get(), name, 1), ERROR_SUCCESS);
     }
     const std::vector<std::wstring> expected{L"Alpha", L"Bravo", L"charlie", L"delta"};
-    EXPECT_EQ(SubkeyNames(key.h), expected);
+    EXPECT_EQ(SubkeyNames(key.Get()), expected);
 
     std::vector<std::wstring> values;
     for (DWORD i = 0;; ++i) {
         wchar_t name[32];
         DWORD chars = 32;
         DWORD type = 0;
-        const LONG rc = RegEnumValueW(key.h, i, name, &chars, nullptr, &type, nullptr, nullptr);
+        const LONG rc = RegEnumValueW(key.Get(), i, name, &chars, nullptr, &type, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) break;
         ASSERT_EQ(rc, ERROR_SUCCESS);
         EXPECT_EQ(type, REG_DWORD);
@@ -251,18 +245,18 @@ TEST_F(RegistryTest, EnumerationIsOrderedAndEnds) {
     // A name buffer without room for the terminator is too short.
     wchar_t shortName[5];
     DWORD chars = 5;
-    EXPECT_EQ(RegEnumKeyExW(key.h, 0, shortName, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumKeyExW(key.Get(), 0, shortName, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
     chars = 5;
-    EXPECT_EQ(RegEnumValueW(key.h, 0, shortName, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumValueW(key.Get(), 0, shortName, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
     chars = 6;
-    EXPECT_EQ(RegEnumKeyExW(key.h, 0, shortName, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegEnumKeyExW(key.Get(), 0, shortName, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(chars, 5u);
     // Value data follows the query rules: a short data buffer gives the needed size.
     DWORD data = 0;
     DWORD size = 2;
     chars = 32;
     wchar_t name[32];
-    EXPECT_EQ(RegEnumValueW(key.h, 0, name, &chars, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
+    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &chars, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(size, 4u);
 }
@@ -270,37 +264,37 @@ TEST_F(RegistryTest, EnumerationIsOrderedAndEnds) {
 TEST_F(RegistryTest, DeleteTreeAndDeleteKey) {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Tree\\A\\B\\C", &key), ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(key.h, L"Deep", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key.Get(), L"Deep", 1), ERROR_SUCCESS);
     Key tree;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tree", 0, KEY_ALL_ACCESS, tree.out()), ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(tree.h, L"Top", 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tree", 0, KEY_ALL_ACCESS, tree.Put()), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(tree.Get(), L"Top", 1), ERROR_SUCCESS);
     {
         Key sibling;
-        ASSERT_EQ(Create(tree.h, L"Sibling", &sibling), ERROR_SUCCESS);
+        ASSERT_EQ(Create(tree.Get(), L"Sibling", &sibling), ERROR_SUCCESS);
     }
 
     // Only a key without subkeys can be deleted alone.
-    EXPECT_EQ(RegDeleteKeyW(tree.h, L"A"), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegDeleteKeyW(tree.h, L"Sibling"), ERROR_SUCCESS);
-    EXPECT_EQ(SubkeyNames(tree.h), std::vector<std::wstring>{L"A"});
+    EXPECT_EQ(RegDeleteKeyW(tree.Get(), L"A"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(tree.Get(), L"Sibling"), ERROR_SUCCESS);
+    EXPECT_EQ(SubkeyNames(tree.Get()), std::vector<std::wstring>{L"A"});
 
-    EXPECT_EQ(RegDeleteTreeW(tree.h, L"A"), ERROR_SUCCESS);
-    EXPECT_TRUE(SubkeyNames(tree.h).empty());
+    EXPECT_EQ(RegDeleteTreeW(tree.Get(), L"A"), ERROR_SUCCESS);
+    EXPECT_TRUE(SubkeyNames(tree.Get()).empty());
     Key gone;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tree\\A\\B", 0, KEY_READ, gone.out()),
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tree\\A\\B", 0, KEY_READ, gone.Put()),
               ERROR_FILE_NOT_FOUND);
 
     // With no subkey, the contents go and the key stays.
     {
         Key child;
-        ASSERT_EQ(Create(tree.h, L"Again\\Deeper", &child), ERROR_SUCCESS);
+        ASSERT_EQ(Create(tree.Get(), L"Again\\Deeper", &child), ERROR_SUCCESS);
     }
-    EXPECT_EQ(RegDeleteTreeW(tree.h, nullptr), ERROR_SUCCESS);
-    EXPECT_TRUE(SubkeyNames(tree.h).empty());
+    EXPECT_EQ(RegDeleteTreeW(tree.Get(), nullptr), ERROR_SUCCESS);
+    EXPECT_TRUE(SubkeyNames(tree.Get()).empty());
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueExW(tree.h, L"Top", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(tree.Get(), L"Top", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
     Key still;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tree", 0, KEY_READ, still.out()), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tree", 0, KEY_READ, still.Put()), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, ClassesRootIsMachineSoftwareClasses) {
@@ -311,18 +305,18 @@ TEST_F(RegistryTest, ClassesRootIsMachineSoftwareClasses) {
               ERROR_NO_MORE_ITEMS);
     Key cls;
     ASSERT_EQ(Create(HKEY_CLASSES_ROOT, L".mkv\\ShellEx", &cls), ERROR_SUCCESS);
-    ASSERT_EQ(SetString(cls.h, nullptr, L"handler"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(cls.Get(), nullptr, L"handler"), ERROR_SUCCESS);
     Key viaMachine;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.MKV\\shellex", 0, KEY_READ, viaMachine.out()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.MKV\\shellex", 0, KEY_READ, viaMachine.Put()),
               ERROR_SUCCESS);
     DWORD type = 0;
     std::vector<BYTE> data;
-    ASSERT_EQ(Query(viaMachine.h, nullptr, &type, &data), ERROR_SUCCESS);
+    ASSERT_EQ(Query(viaMachine.Get(), nullptr, &type, &data), ERROR_SUCCESS);
     EXPECT_EQ(AsText(data), L"handler");
     EXPECT_EQ(SubkeyNames(HKEY_CLASSES_ROOT), std::vector<std::wstring>{L".mkv"});
     // The classes root is the same in the 32-bit view.
     Key via32;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.mkv", 0, KEY_READ | KEY_WOW64_32KEY, via32.out()),
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.mkv", 0, KEY_READ | KEY_WOW64_32KEY, via32.Put()),
               ERROR_SUCCESS);
 }
 
@@ -330,51 +324,51 @@ TEST_F(RegistryTest, ThirtyTwoBitViewIsRedirected) {
     Key view32;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", &view32, KEY_ALL_ACCESS | KEY_WOW64_32KEY),
               ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(view32.h, L"Debug", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(view32.Get(), L"Debug", 1), ERROR_SUCCESS);
 
     Key native;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, KEY_READ, native.out()),
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Orvane\\Peekora", 0, KEY_READ, native.Put()),
               ERROR_FILE_NOT_FOUND);
     Key twin;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Orvane\\Peekora", 0, KEY_READ, twin.out()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Orvane\\Peekora", 0, KEY_READ, twin.Put()),
               ERROR_SUCCESS);
     DWORD value = 0;
     DWORD size = sizeof value;
-    ASSERT_EQ(RegQueryValueExW(twin.h, L"Debug", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+    ASSERT_EQ(RegQueryValueExW(twin.Get(), L"Debug", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(value, 1u);
 
     // A key opened in the 32-bit view passes its view on to the keys opened below it.
     Key software32;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_READ | KEY_WOW64_32KEY, software32.out()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_READ | KEY_WOW64_32KEY, software32.Put()),
               ERROR_SUCCESS);
     Key below;
-    EXPECT_EQ(RegOpenKeyExW(software32.h, L"Orvane\\Peekora", 0, KEY_READ, below.out()), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(software32.Get(), L"Orvane\\Peekora", 0, KEY_READ, below.Put()), ERROR_SUCCESS);
     // The current user's keys are not redirected.
     Key user;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, L"Software\\Orvane", &user, KEY_ALL_ACCESS | KEY_WOW64_32KEY), ERROR_SUCCESS);
     Key userNative;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Orvane", 0, KEY_READ, userNative.out()), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Orvane", 0, KEY_READ, userNative.Put()), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, KeyDeletedWhileOpen) {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Doomed", &key), ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(key.h, L"V", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key.Get(), L"V", 1), ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Doomed"), ERROR_SUCCESS);
 
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueExW(key.h, L"V", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
-    EXPECT_EQ(SetDword(key.h, L"V", 2), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"V", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    EXPECT_EQ(SetDword(key.Get(), L"V", 2), ERROR_KEY_DELETED);
     wchar_t name[16];
     DWORD chars = 16;
-    EXPECT_EQ(RegEnumKeyExW(key.h, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumKeyExW(key.Get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
     Key child;
-    EXPECT_EQ(Create(key.h, L"Child", &child), ERROR_KEY_DELETED);
+    EXPECT_EQ(Create(key.Get(), L"Child", &child), ERROR_KEY_DELETED);
     // A key of the same name made again is another key.
     Key reborn;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\Doomed", &reborn), ERROR_SUCCESS);
-    EXPECT_EQ(RegQueryValueExW(key.h, L"V", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"V", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
 }
 
 TEST_F(RegistryTest, ArgumentsAreCheckedAsThePlatformDoes) {
@@ -385,21 +379,21 @@ TEST_F(RegistryTest, ArgumentsAreCheckedAsThePlatformDoes) {
     EXPECT_EQ(
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, nullptr, nullptr),
         ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueExW(key.h, L"D", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword), 3),
+    EXPECT_EQ(RegSetValueExW(key.Get(), L"D", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword), 3),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueExW(key.h, L"Q", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&dword), 4),
+    EXPECT_EQ(RegSetValueExW(key.Get(), L"Q", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&dword), 4),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueExW(key.h, L"T", 0, 0x1234, reinterpret_cast<const BYTE*>(&dword), 4),
+    EXPECT_EQ(RegSetValueExW(key.Get(), L"T", 0, 0x1234, reinterpret_cast<const BYTE*>(&dword), 4),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueExW(key.h, L"N", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueExW(key.Get(), L"N", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
     DWORD out = 0;
-    EXPECT_EQ(RegQueryValueExW(key.h, L"D", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), nullptr),
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"D", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), nullptr),
               ERROR_INVALID_PARAMETER);
 
     const auto bogus = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000009u));
     Key none;
-    EXPECT_EQ(RegOpenKeyExW(bogus, L"Software", 0, KEY_READ, none.out()), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegOpenKeyExW(nullptr, L"Software", 0, KEY_READ, none.out()), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegOpenKeyExW(bogus, L"Software", 0, KEY_READ, none.Put()), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegOpenKeyExW(nullptr, L"Software", 0, KEY_READ, none.Put()), ERROR_INVALID_HANDLE);
     int notAKey = 0;
     EXPECT_EQ(SetDword(reinterpret_cast<HKEY>(&notAKey), L"X", 1), ERROR_INVALID_HANDLE);
 
@@ -416,18 +410,18 @@ TEST_F(RegistryTest, ArgumentsAreCheckedAsThePlatformDoes) {
 TEST_F(RegistryTest, EachMachineRootHasItsOwnRegistry) {
     Key key;
     ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, L"Software\\First", &key), ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(key.h, L"V", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key.Get(), L"V", 1), ERROR_SUCCESS);
     {
         TempRoot other;
         Key there;
-        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\First", 0, KEY_READ, there.out()),
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\First", 0, KEY_READ, there.Put()),
                   ERROR_FILE_NOT_FOUND);
     }
     setenv("PEEKORA_ROOT", root_.Path().c_str(), 1);
     // A handle opened before the switch finds its key again.
     DWORD value = 0;
     DWORD size = sizeof value;
-    EXPECT_EQ(RegQueryValueExW(key.h, L"V", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key.Get(), L"V", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
     EXPECT_EQ(value, 1u);
 }
 

@@ -37,9 +37,9 @@ TEST_P(KeptSettings, StayOnTheObjectAfterTheRequest) {
     WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
     EXPECT_EQ(provider->GetThumbnail(128, &bitmap, &alpha), S_OK);
     DeleteObject(bitmap);
-    EXPECT_EQ(provider->settings.Luminance, !c.gateOff);
-    EXPECT_EQ(provider->settings.Entropy, !c.gateOff);
-    EXPECT_EQ(provider->settings.MaxRetryCount, c.retryCountAfter);
+    EXPECT_EQ(provider->Settings().Luminance, !c.gateOff);
+    EXPECT_EQ(provider->Settings().Entropy, !c.gateOff);
+    EXPECT_EQ(provider->Settings().MaxRetryCount, c.retryCountAfter);
     provider->Release();
 }
 

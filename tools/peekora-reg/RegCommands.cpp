@@ -7,19 +7,12 @@
 
 #include "ValueText.h"
 #include "platform/fileapi.h"
+#include "platform/unique.h"
 
 namespace peekora::reg {
 namespace {
 
 constexpr DWORD kMaxNameChars = 16384;
-
-// Closes a key at the end of a scope (the roots need no closing but accept it).
-struct OpenKey {
-    HKEY h = nullptr;
-    ~OpenKey() {
-        if (h) RegCloseKey(h);
-    }
-};
 
 int Fail(LONG rc) {
     std::string message;
@@ -112,9 +105,9 @@ LONG PrintKey(HKEY key, const std::wstring& fullName, bool recursive) {
             Print(childName);
             continue;
         }
-        OpenKey child;
-        if (LONG rc = RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, &child.h); rc != ERROR_SUCCESS) return rc;
-        if (LONG rc = PrintKey(child.h, childName, true); rc != ERROR_SUCCESS) return rc;
+        UniqueHKey child;
+        if (LONG rc = RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, child.Put()); rc != ERROR_SUCCESS) return rc;
+        if (LONG rc = PrintKey(child.Get(), childName, true); rc != ERROR_SUCCESS) return rc;
     }
     return ERROR_SUCCESS;
 }
@@ -122,21 +115,21 @@ LONG PrintKey(HKEY key, const std::wstring& fullName, bool recursive) {
 }  // namespace
 
 int RunQuery(const CommandLine& line) {
-    OpenKey key;
-    if (LONG rc = RegOpenKeyExW(line.root, line.subKey.c_str(), 0, KEY_READ | line.view, &key.h); rc != ERROR_SUCCESS) {
+    UniqueHKey key;
+    if (LONG rc = RegOpenKeyExW(line.root, line.subKey.c_str(), 0, KEY_READ | line.view, key.Put()); rc != ERROR_SUCCESS) {
         return Fail(rc);
     }
     if (line.valueName) {
         DWORD type = 0;
         std::vector<BYTE> data;
-        if (LONG rc = ReadValue(key.h, *line.valueName, &type, &data); rc != ERROR_SUCCESS) return Fail(rc);
+        if (LONG rc = ReadValue(key.Get(), *line.valueName, &type, &data); rc != ERROR_SUCCESS) return Fail(rc);
         std::printf("\n");
         Print(FullName(line));
         PrintValue(*line.valueName, type, data);
         std::printf("\n");
         return 0;
     }
-    if (LONG rc = PrintKey(key.h, FullName(line), line.recursive); rc != ERROR_SUCCESS) return Fail(rc);
+    if (LONG rc = PrintKey(key.Get(), FullName(line), line.recursive); rc != ERROR_SUCCESS) return Fail(rc);
     std::printf("\n");
     return 0;
 }
@@ -151,15 +144,15 @@ int RunAdd(const CommandLine& line) {
     if (setsValue && !ParseData(type, line.data.value_or(L""), line.separator, &data, &error)) {
         return FailText(error);
     }
-    OpenKey key;
+    UniqueHKey key;
     if (LONG rc = RegCreateKeyExW(line.root, line.subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS | line.view, nullptr, &key.h, nullptr);
+                                  KEY_ALL_ACCESS | line.view, nullptr, key.Put(), nullptr);
         rc != ERROR_SUCCESS) {
         return Fail(rc);
     }
     if (setsValue) {
         const std::wstring name = line.valueName.value_or(L"");
-        if (LONG rc = RegSetValueExW(key.h, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
+        if (LONG rc = RegSetValueExW(key.Get(), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
             rc != ERROR_SUCCESS) {
             return Fail(rc);
         }
@@ -170,19 +163,19 @@ int RunAdd(const CommandLine& line) {
 
 int RunDelete(const CommandLine& line) {
     if (line.valueName || line.allValues) {
-        OpenKey key;
-        if (LONG rc = RegOpenKeyExW(line.root, line.subKey.c_str(), 0, KEY_ALL_ACCESS | line.view, &key.h);
+        UniqueHKey key;
+        if (LONG rc = RegOpenKeyExW(line.root, line.subKey.c_str(), 0, KEY_ALL_ACCESS | line.view, key.Put());
             rc != ERROR_SUCCESS) {
             return Fail(rc);
         }
         std::vector<std::wstring> names;
         if (line.valueName) {
             names.push_back(*line.valueName);
-        } else if (LONG rc = ValueNames(key.h, &names); rc != ERROR_SUCCESS) {
+        } else if (LONG rc = ValueNames(key.Get(), &names); rc != ERROR_SUCCESS) {
             return Fail(rc);
         }
         for (const auto& name : names) {
-            if (LONG rc = RegDeleteValueW(key.h, name.c_str()); rc != ERROR_SUCCESS) return Fail(rc);
+            if (LONG rc = RegDeleteValueW(key.Get(), name.c_str()); rc != ERROR_SUCCESS) return Fail(rc);
         }
     } else {
         if (line.subKey.empty()) return FailText("a root key cannot be deleted");
@@ -190,12 +183,12 @@ int RunDelete(const CommandLine& line) {
         const size_t slash = line.subKey.find_last_of(L'\\');
         const std::wstring parentPath = slash == std::wstring::npos ? std::wstring() : line.subKey.substr(0, slash);
         const std::wstring leaf = slash == std::wstring::npos ? line.subKey : line.subKey.substr(slash + 1);
-        OpenKey parent;
-        if (LONG rc = RegOpenKeyExW(line.root, parentPath.c_str(), 0, KEY_ALL_ACCESS | line.view, &parent.h);
+        UniqueHKey parent;
+        if (LONG rc = RegOpenKeyExW(line.root, parentPath.c_str(), 0, KEY_ALL_ACCESS | line.view, parent.Put());
             rc != ERROR_SUCCESS) {
             return Fail(rc);
         }
-        if (LONG rc = RegDeleteTreeW(parent.h, leaf.c_str()); rc != ERROR_SUCCESS) return Fail(rc);
+        if (LONG rc = RegDeleteTreeW(parent.Get(), leaf.c_str()); rc != ERROR_SUCCESS) return Fail(rc);
     }
     std::printf("The operation completed successfully.\n");
     return 0;

@@ -1,30 +1,55 @@
 // The source of one request: its IStream and the FFmpeg I/O and demuxer contexts over it.
 #pragma once
 
-#include "platform/objidl.h"
-
 #include <memory>
 #include <string>
+
+#include "platform/com.h"
+#include "platform/objidl.h"
 
 struct AVIOContext;
 struct AVFormatContext;
 
-struct MediaSource {
-    explicit MediaSource(IStream* adoptedStream) : stream(adoptedStream) {}
-    ~MediaSource();  // closes the demuxer, frees the I/O context and its buffer, releases the stream
+// Closes a demuxer inside the fault guard: its state may have been damaged by a hostile file.
+struct DemuxerCloser {
+    void operator()(AVFormatContext* context) const;
+};
+// Frees an I/O context made over a source together with its (possibly swapped) buffer.
+struct IoContextFreer {
+    void operator()(AVIOContext* context) const;
+};
+
+class MediaSource {
+public:
+    explicit MediaSource(ComPtr<IStream> stream) : stream_(std::move(stream)) {}
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
 
-    IStream* stream = nullptr;  // one reference owned
-    AVIOContext* ioContext = nullptr;
-    AVFormatContext* formatContext = nullptr;
-    // Offset in `stream` where FFmpeg's view of the file begins (a skipped program stub):
+    IStream* Stream() const { return stream_.Get(); }
+    AVFormatContext* FormatContext() const { return formatContext_.get(); }
+    AVIOContext* IoContext() const { return ioContext_.get(); }
+    // Offset in the stream where FFmpeg's view of the file begins (a skipped program stub):
     // FFmpeg's absolute positions are relative to it. Set by a hook before the first ResetInput.
-    int64_t startOffset = 0;
+    int64_t StartOffset() const { return startOffset_; }
+    void SetStartOffset(int64_t offset) { startOffset_ = offset; }
+
+    // For avformat_open_input, which frees the context it is given when it fails: the demuxer
+    // context is handed over, and what the call leaves (or null) is taken back.
+    AVFormatContext* TakeFormatContext() { return formatContext_.release(); }
+    void AdoptFormatContext(AVFormatContext* context) { formatContext_.reset(context); }
+
+private:
+    friend int ResetInput(MediaSource& source);
+
+    // Declared in the order that lets the demuxer go first, then its I/O, then the stream.
+    ComPtr<IStream> stream_;
+    std::unique_ptr<AVIOContext, IoContextFreer> ioContext_;
+    std::unique_ptr<AVFormatContext, DemuxerCloser> formatContext_;
+    int64_t startOffset_ = 0;
 };
 
 // Makes a fresh demuxer context and I/O context over the source's stream. Returns 0, or a
-// negative FFmpeg code when a context cannot be allocated (formatContext stays null).
+// negative FFmpeg code when a context cannot be allocated (the source then has no demuxer).
 int ResetInput(MediaSource& source);
 
 // FFmpeg's read and seek callbacks; opaque is the MediaSource.

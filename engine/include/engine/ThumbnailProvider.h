@@ -38,11 +38,44 @@ public:
     HRESULT Extract(HBITMAP* bitmap) override;
     HRESULT GetDateStamp(FILETIME* stamp) override;
 
+    // The extension of the location's file name (FileExtension), by which the handlers choose
+    // their routes.
+    std::wstring LocationExtension() const;
+
+    // What the reading loop of a media input reads and counts on the handler object.
+    const EngineSettings& Settings() const { return settings; }
+    uint16_t Orientation() const { return orientation; }
+    bool FrameMode() const { return frameMode; }
+    int32_t RejectCount() const { return rejectCount; }
+    void StartReadingLoop() { rejectCount = 0; }
+    void CountRejection() { ++rejectCount; }
+
+protected:
+    // What a processing hook answers: a code and the kind of number it is, so that the failure
+    // line prints it as what it is and FFmpeg's text is asked only for FFmpeg's codes.
+    struct ProcessingResult {
+        enum class Kind { Ffmpeg, HResult, Fault };
+        int32_t code = -1;
+        Kind kind = Kind::Fault;
+
+        static ProcessingResult FromFfmpeg(int32_t code) { return {code, Kind::Ffmpeg}; }
+        static ProcessingResult FromHResult(HRESULT hr) { return {static_cast<int32_t>(hr), Kind::HResult}; }
+        static ProcessingResult Faulted() { return {-1, Kind::Fault}; }
+    };
+
+    explicit ThumbnailProvider(REFCLSID clsid, const wchar_t* failedFormat = L"Processing failed (%d)");
+    virtual ~ThumbnailProvider();
+
     // Hooks. GuessLocation stores a format hint ("video.mkv") and leaves the stream at 0.
-    // ProcessThumbnail finds `source`, `location`, `edge` and `settings` in place; it answers
-    // S_OK with the bitmap, or E_NOTIMPL (also when there is no source).
+    // MakeThumbnail finds `source`, `location`, `edge` and `settings` in place and leaves the
+    // bitmap in *bitmap; a success without a bitmap counts as a failure.
     virtual void GuessLocation(IStream* stream, std::wstring& location) = 0;
-    virtual HRESULT ProcessThumbnail(HBITMAP* bitmap) = 0;
+    virtual ProcessingResult MakeThumbnail(HBITMAP* bitmap) = 0;
+
+    // Fills `settings` from the registry view of this library, sets the log switch.
+    void LoadSettings();
+    // Closes the demuxer, releases the stream and frees the source of the current request.
+    void ReleaseSource();
 
     CLSID classId;
     int32_t rejectCount = 0;
@@ -59,23 +92,18 @@ public:
     // for a format hint of a nameless stream and for an item whose file could not be examined.
     bool cacheKeyKnown = false;
 
-    // The extension of the location's file name (after its last dot, not a folder's), lower-cased;
-    // empty without one. The routes of the handlers are chosen by it.
-    std::wstring LocationExtension() const;
-
-protected:
-    explicit ThumbnailProvider(REFCLSID clsid);
-    virtual ~ThumbnailProvider();
-    // Fills `settings` from the registry view of this library, sets the log switch.
-    void LoadSettings();
-    // Closes the demuxer, releases the stream and frees the source of the current request.
-    void ReleaseSource();
-    // The answer of a processing hook: S_OK when `result` is a success and a bitmap was made
-    // ("Processing succeeded"). Otherwise frees a bitmap left behind, writes FFmpeg's text for
-    // `result` when it is an FFmpeg code (and Debug is on), then `failedFormat` with the code
-    // (-1 for a success without a bitmap) as its one argument, and answers E_NOTIMPL.
-    HRESULT FinishProcessing(int32_t result, HBITMAP* bitmap, bool resultIsFfmpegCode, const wchar_t* failedFormat);
-
 private:
+    // Makes the thumbnail of the current request: logs the start, runs the MakeThumbnail hook
+    // (a fault, -1, without a source or when the hook throws) and ends with FinishProcessing.
+    // S_OK with the bitmap, or E_NOTIMPL.
+    HRESULT ProcessThumbnail(HBITMAP* bitmap);
+    // The answer of a processing hook: S_OK when the code is a success and a bitmap was made
+    // ("Processing succeeded"). Otherwise frees a bitmap left behind, writes FFmpeg's text for an
+    // FFmpeg code (when Debug is on), then the failure line with the code (-1 for a success
+    // without a bitmap), and answers E_NOTIMPL.
+    HRESULT FinishProcessing(ProcessingResult result, HBITMAP* bitmap);
+
+    // The failure line: "Processing failed (%d)" with the code, or the handler's own text.
+    const wchar_t* failedFormat_;
     std::atomic<int32_t> refCount{1};
 };

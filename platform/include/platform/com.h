@@ -66,8 +66,9 @@ PEEKORA_API int LoadedServerCount();
 PEEKORA_API std::wstring GuidToString(REFGUID guid);
 }  // namespace peekora
 
-// A reference to a COM interface. Adopting an existing reference (Attach) and adding one
-// (the constructor from a raw pointer, or Copy) are different, explicit calls.
+// A reference to a COM interface. Adopting a reference the caller already owns (Adopt, Attach)
+// and adding one of its own (Copy) are different, explicit calls; there is no constructor from
+// a raw pointer that would leave the choice unsaid.
 template <typename T>
 class ComPtr {
 public:

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "FfmpegOwners.h"
+#include "platform/ffmpeg_owners.h"
 #include "PictureFormat.h"
 #include "platform/picture.h"
 
@@ -16,7 +16,7 @@ extern "C" {
 namespace peekora {
 namespace {
 
-using namespace picture;
+using namespace picture;  // the signature and header readers
 
 // Only picture demuxers may read the bytes: no audio, video or playlist format.
 constexpr const char* kPictureDemuxers =

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <new>
 
-#include "FfmpegOwners.h"
+#include "platform/ffmpeg_owners.h"
 #include "platform/picture.h"
 
 namespace peekora {
 namespace {
 
-using namespace picture;
 
 bool HasTransparency(const Picture& picture) {
     const BYTE* p = picture.bgra.data();

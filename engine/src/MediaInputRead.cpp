@@ -2,7 +2,7 @@
 // thumbnail size, rendered into a bitmap in the handler's orientation and judged by the quality
 // gate until one is taken or the input ends.
 #include "FaultGuard.h"
-#include "FfmpegPtr.h"
+#include "platform/ffmpeg_owners.h"
 #include "FrameImage.h"
 #include "QualityGate.h"
 #include "Scaler.h"
@@ -24,7 +24,7 @@ struct ReadLoop {
     AVCodecContext* codecContext = nullptr;
     AVFrame* decodedFrame = nullptr;
     int streamIndex = -1;
-    AVPacketPtr packet;
+    peekora::PacketPtr packet;
     int lastRead = 0;
     // The decoder may hold further pictures of what it was given last (at the start of a loop:
     // of an earlier loop on the same input).
@@ -102,19 +102,19 @@ int ReadAndDecode(ReadLoop& loop, bool* gotPicture, bool* faulted) {
 }
 
 // Scales, renders and judges one picture. The bitmap when it is taken, else null.
-HBITMAP ProcessFrame(ThumbnailProvider& provider, SwsContext** scaler, const AVFrame* decoded, AVFrame* destination,
+HBITMAP ProcessFrame(ThumbnailProvider& provider, peekora::ScalerPtr& scaler, const AVFrame* decoded, AVFrame* destination,
                      int32_t width, int32_t height) {
-    GetScaler(scaler, decoded, width, height, provider.settings.ScalingMethod);
-    if (!ScaleFrame(*scaler, decoded, destination)) {
-        ++provider.rejectCount;
+    GetScaler(scaler, decoded, width, height, provider.Settings().ScalingMethod);
+    if (!ScaleFrame(scaler.get(), decoded, destination)) {
+        provider.CountRejection();
         LogMessage(L"Couldn't read frame, probably because of a corrupt file.");
         return nullptr;
     }
-    FrameImage image(destination->data[0], width, height, destination->linesize[0], provider.settings);
-    RenderOriented(provider.orientation, image);
+    FrameImage image(destination->data[0], width, height, destination->linesize[0], provider.Settings());
+    RenderOriented(provider.Orientation(), image);
     if (!image.bitmap) return nullptr;
-    if (provider.frameMode && provider.rejectCount < image.settings.MaxRetryCount && !PassesQualityGate(image)) {
-        ++provider.rejectCount;
+    if (provider.FrameMode() && provider.RejectCount() < image.settings.MaxRetryCount && !PassesQualityGate(image)) {
+        provider.CountRejection();
         return nullptr;  // the record deletes the bitmap
     }
     LogMessage(L"Got the selected thumbnail");
@@ -124,7 +124,7 @@ HBITMAP ProcessFrame(ThumbnailProvider& provider, SwsContext** scaler, const AVF
 // The BGRA picture each decoded picture is scaled into, of the thumbnail size.
 struct Destination {
     ThumbnailSize size;
-    AVFramePtr frame;
+    peekora::FramePtr frame;
 };
 
 int AllocateDestination(const AVStream* stream, uint32_t edge, Destination* destination) {
@@ -150,29 +150,28 @@ void LearnPictureSize(AVStream* stream, const AVFrame* decoded) {
 
 int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edge, HBITMAP* bitmap, bool* faulted,
                     bool ignoreKeyFrameRule) {
-    const AVCodecParameters* parameters = input.selectedStream->codecpar;
+    AVStream* stream = input.SelectedStream();
+    AVFrame* decoded = input.DecodedFrame();
+    const AVCodecParameters* parameters = stream->codecpar;
     const bool sizeKnown = parameters->width > 0 && parameters->height > 0;
     Destination destination;
     if (sizeKnown) {
-        if (const int result = AllocateDestination(input.selectedStream, edge, &destination); result < 0) {
+        if (const int result = AllocateDestination(stream, edge, &destination); result < 0) {
             return result;
         }
     }
 
     ReadLoop loop;
-    loop.formatContext = input.formatContext;
-    loop.codecContext = input.codecContext;
-    loop.decodedFrame = input.decodedFrame;
-    loop.streamIndex = input.streamIndex;
+    loop.formatContext = input.FormatContext();
+    loop.codecContext = input.CodecContext();
+    loop.decodedFrame = decoded;
+    loop.streamIndex = input.StreamIndex();
     loop.packet.reset(av_packet_alloc());
     if (!loop.packet) return AVERROR(ENOMEM);
 
-    struct ScalerOwner {
-        SwsContext* context = nullptr;
-        ~ScalerOwner() { sws_freeContext(context); }
-    } scaler;
+    peekora::ScalerPtr scaler;
 
-    provider.rejectCount = 0;
+    provider.StartReadingLoop();
     bool firstPicture = true;
     for (;;) {
         bool gotPicture = false;
@@ -180,19 +179,19 @@ int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edg
         if (result < 0) return result;
         if (!gotPicture) continue;
         if (firstPicture) {
-            if (!ignoreKeyFrameRule && input.decodedFrame->key_frame == 0) {
+            if (!ignoreKeyFrameRule && decoded->key_frame == 0) {
                 LogMessage(L"Initial frame from video stream isn't a key frame. Invalidate current reading loop.");
                 return AVERROR_INVALIDDATA;
             }
             firstPicture = false;
         }
         if (!destination.frame) {
-            LearnPictureSize(input.selectedStream, input.decodedFrame);
-            if (const int allocated = AllocateDestination(input.selectedStream, edge, &destination); allocated < 0) {
+            LearnPictureSize(stream, decoded);
+            if (const int allocated = AllocateDestination(stream, edge, &destination); allocated < 0) {
                 return allocated;
             }
         }
-        *bitmap = ProcessFrame(provider, &scaler.context, input.decodedFrame, destination.frame.get(),
+        *bitmap = ProcessFrame(provider, scaler, decoded, destination.frame.get(),
                                destination.size.width, destination.size.height);
         if (*bitmap) return result;
     }
@@ -207,7 +206,8 @@ int32_t MediaInput::ReadThumbnail(ThumbnailProvider& provider, uint32_t edge, HB
     *faulted = false;
     if (!bitmap) return AVERROR(EINVAL);
     *bitmap = nullptr;
-    if (!formatContext || !selectedStream || !decodedFrame || !codecContext || !avcodec_is_open(codecContext)) {
+    if (!FormatContext() || !selectedStream_ || !decodedFrame_ || !codecContext_ ||
+        !avcodec_is_open(codecContext_.get())) {
         return AVERROR(EINVAL);
     }
     try {
