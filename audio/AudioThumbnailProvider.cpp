@@ -3,18 +3,18 @@
 // selected stream or decode it with the frame reader.
 #include "AudioThumbnailProvider.h"
 
+#include <new>
+
 #include "ApeTag.h"
 #include "AudioSniffer.h"
 #include "WavPackStub.h"
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
 
-#include <new>
-
 AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(peekora::CLSID_HarkThumb, L"Processing failed") {}
 
-ThumbnailProvider* AudioThumbnailProvider::Create() {
-    return new (std::nothrow) AudioThumbnailProvider();
+IUnknown* AudioThumbnailProvider::Create() {
+    return static_cast<IThumbnailProvider*>(new (std::nothrow) AudioThumbnailProvider());
 }
 
 void AudioThumbnailProvider::GuessLocation(IStream* stream, std::wstring& hint) {

@@ -9,7 +9,7 @@
 class AudioThumbnailProvider final : public ThumbnailProvider {
 public:
     // A new object with one reference, or null when memory is short.
-    static ThumbnailProvider* Create();
+    static IUnknown* Create();
 
 private:
     void GuessLocation(IStream* stream, std::wstring& location) override;

@@ -26,8 +26,8 @@ constexpr uint64_t kMaxGifScreenPixels = uint64_t{1} << 26;
 
 }  // namespace
 
-ThumbnailProvider* ImageThumbnailProvider::Create() {
-    return new (std::nothrow) ImageThumbnailProvider();
+IUnknown* ImageThumbnailProvider::Create() {
+    return static_cast<IThumbnailProvider*>(new (std::nothrow) ImageThumbnailProvider());
 }
 
 void ImageThumbnailProvider::GuessLocation(IStream* stream, std::wstring& location) {

@@ -6,7 +6,7 @@
 class ImageThumbnailProvider final : public ThumbnailProvider {
 public:
     // A new object with one reference, or null when memory runs out.
-    static ThumbnailProvider* Create();
+    static IUnknown* Create();
 
 private:
     ImageThumbnailProvider() : ThumbnailProvider(peekora::CLSID_PictThumb, L"Processing failed") {}

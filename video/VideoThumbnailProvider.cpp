@@ -39,8 +39,8 @@ bool VideoThumbnailProvider::IsStillPictureFormat(const AVFormatContext* context
 
 VideoThumbnailProvider::VideoThumbnailProvider() : ThumbnailProvider(peekora::CLSID_ReelThumb) {}
 
-ThumbnailProvider* VideoThumbnailProvider::Create() {
-    return new (std::nothrow) VideoThumbnailProvider();
+IUnknown* VideoThumbnailProvider::Create() {
+    return static_cast<IThumbnailProvider*>(new (std::nothrow) VideoThumbnailProvider());
 }
 
 void VideoThumbnailProvider::GuessLocation(IStream* stream, std::wstring& hint) {

@@ -10,7 +10,7 @@
 class VideoThumbnailProvider final : public ThumbnailProvider {
 public:
     // A new object with one reference, or null when memory is short.
-    static ThumbnailProvider* Create();
+    static IUnknown* Create();
 
 private:
     void GuessLocation(IStream* stream, std::wstring& location) override;

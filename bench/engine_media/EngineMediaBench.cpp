@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/ffmpeg_owners.h"
 #include "FrameImage.h"
 #include "QualityGate.h"
 #include "Scaler.h"
@@ -20,6 +19,7 @@
 #include "engine/MediaInput.h"
 #include "engine/MediaSource.h"
 #include "engine/ThumbnailProvider.h"
+#include "platform/ffmpeg_owners.h"
 #include "platform/fileapi.h"
 
 namespace {
@@ -105,7 +105,8 @@ void PictureStages(benchmark::State& state) {
     peekora::PacketPtr packet(av_packet_alloc());
     bool decoded = false;
     while (!decoded && av_read_frame(input.FormatContext(), packet.get()) >= 0) {
-        if (packet->stream_index == input.StreamIndex() && avcodec_send_packet(input.CodecContext(), packet.get()) >= 0) {
+        if (packet->stream_index == input.StreamIndex() &&
+            avcodec_send_packet(input.CodecContext(), packet.get()) >= 0) {
             decoded = avcodec_receive_frame(input.CodecContext(), input.DecodedFrame()) == 0;
         }
         av_packet_unref(packet.get());
@@ -135,6 +136,6 @@ BENCHMARK(PictureStages)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 PEEKORA_COM_SERVER(ServerDescription{kBenchClassId, L"Engine media benchmark", L".mp4", KEY_WOW64_64KEY,
-                                     [] { return static_cast<ThumbnailProvider*>(nullptr); }});
+                                     []() -> IUnknown* { return nullptr; }});
 
 BENCHMARK_MAIN();

@@ -3,7 +3,7 @@
 // exports written to the engine log.
 #include "engine/ComServer.h"
 
-#include "ComGuard.h"
+#include "ExceptionBarrier.h"
 #include "Registration.h"
 #include "engine/Log.h"
 #include "engine/ThumbnailProvider.h"
@@ -17,11 +17,6 @@ void HandlerEntryPoint(HMODULE /*module*/, DWORD reason) {
 }
 
 }  // namespace
-
-IUnknown* ServerDescription::CreateThroughHandler() {
-    ThumbnailProvider* handler = ThisServer().createHandler();
-    return handler != nullptr ? static_cast<IThumbnailProvider*>(handler) : nullptr;
-}
 
 const peekora::ComServerDescription& peekora::ThisComServer() {
     static const ComServerDescription description{

@@ -25,41 +25,39 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
-int ReadErrorCode(HRESULT hr) {
-    switch (hr) {
-        case E_PENDING:
-            return AVERROR(EAGAIN);
-        case STG_E_ACCESSDENIED:
-            return AVERROR(EACCES);
-        case STG_E_INVALIDPOINTER:
-            return AVERROR(EFAULT);
-        case STG_E_REVERTED:
-            return AVERROR(EPERM);
-        default:
-            return AVERROR(EIO);
-    }
-}
+// A failed stream call as FFmpeg's code: the stream's own answer where FFmpeg has a code for
+// it, else an I/O error.
+struct ErrorCode {
+    HRESULT hr;
+    int code;
+};
 
-int64_t SeekErrorCode(HRESULT hr) {
-    switch (hr) {
-        case E_PENDING:
-            return AVERROR(EAGAIN);
-        case STG_E_INVALIDFUNCTION:
-            return AVERROR(EINVAL);
-        case STG_E_INVALIDPOINTER:
-            return AVERROR(EFAULT);
-        case STG_E_REVERTED:
-            return AVERROR(EPERM);
-        default:
-            return AVERROR(EIO);
-    }
+constexpr ErrorCode kReadErrors[] = {
+    {E_PENDING, AVERROR(EAGAIN)},
+    {STG_E_ACCESSDENIED, AVERROR(EACCES)},
+    {STG_E_INVALIDPOINTER, AVERROR(EFAULT)},
+    {STG_E_REVERTED, AVERROR(EPERM)},
+};
+
+constexpr ErrorCode kSeekErrors[] = {
+    {E_PENDING, AVERROR(EAGAIN)},
+    {STG_E_INVALIDFUNCTION, AVERROR(EINVAL)},
+    {STG_E_INVALIDPOINTER, AVERROR(EFAULT)},
+    {STG_E_REVERTED, AVERROR(EPERM)},
+};
+
+template <size_t N>
+int FfmpegError(const ErrorCode (&table)[N], HRESULT hr) {
+    for (const ErrorCode& row : table)
+        if (row.hr == hr) return row.code;
+    return AVERROR(EIO);
 }
 
 // Moves the stream; the new absolute position, or a negative FFmpeg code.
 int64_t MoveStream(IStream* stream, int64_t offset, DWORD origin) {
     uint64_t position = 0;
     const HRESULT hr = StreamReader(stream).SeekTo(offset, origin, &position);
-    if (FAILED(hr)) return SeekErrorCode(hr);
+    if (FAILED(hr)) return FfmpegError(kSeekErrors, hr);
     if (position > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return AVERROR(EIO);
     return static_cast<int64_t>(position);
 }
@@ -114,7 +112,7 @@ int StreamReadCallback(void* opaque, uint8_t* buffer, int size) {
     if (!source || !source->Stream() || !buffer || size < 0) return AVERROR(EINVAL);
     ULONG delivered = 0;
     const HRESULT hr = source->Stream()->Read(buffer, static_cast<ULONG>(size), &delivered);
-    if (FAILED(hr)) return ReadErrorCode(hr);
+    if (FAILED(hr)) return FfmpegError(kReadErrors, hr);
     // FFmpeg 5.1 takes 0 as "no data yet" rather than the end, and would ask again for ever.
     if (delivered == 0) return AVERROR_EOF;
     return static_cast<int>(std::min<ULONG>(delivered, static_cast<ULONG>(size)));

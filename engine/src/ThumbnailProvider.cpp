@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "ComGuard.h"
+#include "ExceptionBarrier.h"
 #include "L2Cache.h"
 #include "engine/ComServer.h"
 #include "engine/FileExtension.h"
@@ -30,21 +30,13 @@ private:
     std::unique_ptr<MediaSource>& source_;
 };
 
-struct InterfaceEntry {
-    const IID* iid;
-    IUnknown* (*cast)(ThumbnailProvider*);
-};
-
 }  // namespace
 
 ThumbnailProvider::ThumbnailProvider(REFCLSID clsid, const wchar_t* failedFormat)
-    : classId(clsid), failedFormat_(failedFormat) {
-    ++moduleObjectCount;
-}
+    : classId(clsid), failedFormat_(failedFormat) {}
 
 ThumbnailProvider::~ThumbnailProvider() {
     ReleaseSource();
-    --moduleObjectCount;
 }
 
 void ThumbnailProvider::ReleaseSource() {
@@ -56,43 +48,21 @@ void ThumbnailProvider::LoadSettings() {
     ApplyDebugSetting(debug);
 }
 
-HRESULT ThumbnailProvider::QueryInterface(REFIID riid, void** ppv) {
-    static const InterfaceEntry kInterfaces[] = {
-        {&IID_IThumbnailProvider,
-         [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IThumbnailProvider*>(p); }},
-        {&IID_IInitializeWithStream,
-         [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IInitializeWithStream*>(p); }},
-        {&IID_IInitializeWithItem,
-         [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IInitializeWithItem*>(p); }},
-        {&IID_IPersistFile, [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IPersistFile*>(p); }},
-        {&IID_IExtractImage, [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IExtractImage2*>(p); }},
-        {&IID_IExtractImage2, [](ThumbnailProvider* p) -> IUnknown* { return static_cast<IExtractImage2*>(p); }},
+std::span<const peekora::InterfaceEntry<ThumbnailProvider>> ThumbnailProvider::Interfaces() {
+    using peekora::CastTo;
+    static constexpr peekora::InterfaceEntry<ThumbnailProvider> kInterfaces[] = {
+        {&IID_IThumbnailProvider, CastTo<ThumbnailProvider, IThumbnailProvider>},
+        {&IID_IInitializeWithStream, CastTo<ThumbnailProvider, IInitializeWithStream>},
+        {&IID_IInitializeWithItem, CastTo<ThumbnailProvider, IInitializeWithItem>},
+        {&IID_IPersistFile, CastTo<ThumbnailProvider, IPersistFile>},
+        {&IID_IExtractImage, CastTo<ThumbnailProvider, IExtractImage2>},
+        {&IID_IExtractImage2, CastTo<ThumbnailProvider, IExtractImage2>},
     };
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    for (const InterfaceEntry& entry : kInterfaces) {
-        if (riid == *entry.iid || (riid == IID_IUnknown && &entry == &kInterfaces[0])) {
-            IUnknown* answer = entry.cast(this);
-            answer->AddRef();
-            *ppv = answer;
-            return S_OK;
-        }
-    }
-    return E_NOINTERFACE;
-}
-
-ULONG ThumbnailProvider::AddRef() {
-    return static_cast<ULONG>(++refCount);
-}
-
-ULONG ThumbnailProvider::Release() {
-    const int32_t count = --refCount;
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
+    return kInterfaces;
 }
 
 HRESULT ThumbnailProvider::Initialize(IStream* stream, DWORD /*mode*/) {
-    return ComGuard(L"IInitializeWithStream::Initialize", [&]() -> HRESULT {
+    return CatchComExceptions(L"IInitializeWithStream::Initialize", [&]() -> HRESULT {
         if (source) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
         if (stream == nullptr) return E_POINTER;
         ComPtr<IStream> shellStream;
@@ -125,7 +95,7 @@ HRESULT ThumbnailProvider::Initialize(IStream* stream, DWORD /*mode*/) {
 }
 
 HRESULT ThumbnailProvider::Initialize(IShellItem* item, DWORD /*mode*/) {
-    return ComGuard(L"IInitializeWithItem::Initialize", [&]() -> HRESULT {
+    return CatchComExceptions(L"IInitializeWithItem::Initialize", [&]() -> HRESULT {
         if (source) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
         if (item == nullptr) return E_POINTER;
         ComPtr<IShellItem> shellItem;
@@ -158,7 +128,7 @@ HRESULT ThumbnailProvider::Initialize(IShellItem* item, DWORD /*mode*/) {
 }
 
 HRESULT ThumbnailProvider::GetThumbnail(UINT cx, HBITMAP* bitmap, WTS_ALPHATYPE* alpha) {
-    return ComGuard(L"IThumbnailProvider::GetThumbnail", [&]() -> HRESULT {
+    return CatchComExceptions(L"IThumbnailProvider::GetThumbnail", [&]() -> HRESULT {
         if (bitmap == nullptr || alpha == nullptr) return E_POINTER;
         *bitmap = nullptr;
         SourceRelease release(source);
@@ -206,7 +176,7 @@ HRESULT ThumbnailProvider::IsDirty() {
 }
 
 HRESULT ThumbnailProvider::Load(LPCOLESTR fileName, DWORD /*mode*/) {
-    return ComGuard(L"IPersistFile::Load", [&]() -> HRESULT {
+    return CatchComExceptions(L"IPersistFile::Load", [&]() -> HRESULT {
         if (fileName == nullptr) return E_POINTER;
         location = fileName;
         cacheKeyKnown = false;
@@ -229,7 +199,7 @@ HRESULT ThumbnailProvider::GetCurFile(LPOLESTR* /*fileName*/) {
 
 HRESULT ThumbnailProvider::GetLocation(LPWSTR pathBuffer, DWORD chars, DWORD* priority, const SIZE* size,
                                        DWORD /*colorDepth*/, DWORD* flags) {
-    return ComGuard(L"IExtractImage::GetLocation", [&]() -> HRESULT {
+    return CatchComExceptions(L"IExtractImage::GetLocation", [&]() -> HRESULT {
         if (pathBuffer == nullptr || size == nullptr) return E_POINTER;
         if (size->cx <= 0) return E_INVALIDARG;
         if (chars > 0) {
@@ -249,7 +219,7 @@ HRESULT ThumbnailProvider::GetLocation(LPWSTR pathBuffer, DWORD chars, DWORD* pr
 }
 
 HRESULT ThumbnailProvider::Extract(HBITMAP* bitmap) {
-    return ComGuard(L"IExtractImage::Extract", [&]() -> HRESULT {
+    return CatchComExceptions(L"IExtractImage::Extract", [&]() -> HRESULT {
         if (bitmap == nullptr) return E_POINTER;
         *bitmap = nullptr;
         SourceRelease release(source);
@@ -269,11 +239,11 @@ HRESULT ThumbnailProvider::Extract(HBITMAP* bitmap) {
 }
 
 HRESULT ThumbnailProvider::GetDateStamp(FILETIME* stamp) {
-    return ComGuard(L"IExtractImage2::GetDateStamp", [&]() -> HRESULT {
+    return CatchComExceptions(L"IExtractImage2::GetDateStamp", [&]() -> HRESULT {
         if (stamp == nullptr) return E_POINTER;
         LogMessage(L"GetDateStamp started for %ls.", location.c_str());
         peekora::UniqueFile file(CreateFileW(location.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) return E_FAIL;
         FILETIME creation, access, lastWrite;
         if (!GetFileTime(file.Get(), &creation, &access, &lastWrite)) return E_FAIL;

@@ -2,7 +2,7 @@
 // then one Release, so that a failed query destroys the new object again.
 #include "ClassFactory.h"
 
-#include "comserver/CallGuard.h"
+#include "comserver/ExceptionBarrier.h"
 
 namespace peekora {
 
@@ -14,7 +14,7 @@ std::span<const InterfaceEntry<ClassFactory>> ClassFactory::Interfaces() {
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     const ComServerDescription& server = ThisComServer();
-    return CallGuard(L"IClassFactory::CreateInstance", server.reportException, [&]() -> HRESULT {
+    return CatchExceptions(L"IClassFactory::CreateInstance", server.reportException, [&]() -> HRESULT {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
         if (outer != nullptr) return CLASS_E_NOAGGREGATION;

@@ -4,8 +4,8 @@
 
 #include "ClassFactory.h"
 #include "ServerRegistration.h"
-#include "comserver/CallGuard.h"
 #include "comserver/ComServer.h"
+#include "comserver/ExceptionBarrier.h"
 #include "platform/sysinfo.h"
 
 namespace {
@@ -33,7 +33,7 @@ extern "C" {
 
 PEEKORA_API HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     const peekora::ComServerDescription& server = peekora::ThisComServer();
-    return peekora::CallGuard(L"DllGetClassObject", server.reportException, [&]() -> HRESULT {
+    return peekora::CatchExceptions(L"DllGetClassObject", server.reportException, [&]() -> HRESULT {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
         if (clsid != server.classId) return CLASS_E_CLASSNOTAVAILABLE;
@@ -51,7 +51,7 @@ PEEKORA_API HRESULT DllCanUnloadNow() {
 
 PEEKORA_API HRESULT DllRegisterServer() {
     const peekora::ComServerDescription& server = peekora::ThisComServer();
-    return peekora::CallGuard(L"DllRegisterServer", server.reportException, [&]() -> HRESULT {
+    return peekora::CatchExceptions(L"DllRegisterServer", server.reportException, [&]() -> HRESULT {
         const HRESULT hr = peekora::RegisterServerClass(thisModule);
         if (FAILED(hr) || server.registerMore == nullptr) return hr;
         return server.registerMore();
@@ -60,7 +60,7 @@ PEEKORA_API HRESULT DllRegisterServer() {
 
 PEEKORA_API HRESULT DllUnregisterServer() {
     const peekora::ComServerDescription& server = peekora::ThisComServer();
-    return peekora::CallGuard(L"DllUnregisterServer", server.reportException, [&]() -> HRESULT {
+    return peekora::CatchExceptions(L"DllUnregisterServer", server.reportException, [&]() -> HRESULT {
         const HRESULT hr = peekora::UnregisterServerClass();
         if (FAILED(hr) || server.unregisterMore == nullptr) return hr;
         return server.unregisterMore();

@@ -16,8 +16,6 @@ extern "C" {
 namespace peekora_test {
 namespace {
 
-using namespace audio_test;
-
 struct Item {
     std::string key;
     Bytes value;

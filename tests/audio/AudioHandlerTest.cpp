@@ -16,8 +16,6 @@
 namespace peekora_test {
 namespace {
 
-using namespace audio_test;
-
 std::string samplesFolder;  // made once for the whole suite by the demo's sample script
 
 std::string Sample(const std::string& name) {
@@ -65,7 +63,8 @@ protected:
     void TearDown() override { EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_); }
 
     // A request whose bitmap is checked by `check` and then deleted.
-    HRESULT Request(const std::string& path, Via via, UINT edge, const std::function<void(HBITMAP)>& check = nullptr) {
+    HRESULT Request(const std::string& path, RequestProtocol via, UINT edge,
+                    const std::function<void(HBITMAP)>& check = nullptr) {
         HBITMAP bitmap = nullptr;
         const HRESULT hr = RequestThumbnail(peekora::CLSID_HarkThumb, via, peekora::FromUtf8(path), edge, &bitmap);
         if (bitmap) {
@@ -103,8 +102,9 @@ TEST_F(AudioHandlerTest, FindsEveryCoverOfTheSampleSetByEveryRoute) {
     const char* samples[] = {"cover-id3v23.mp3", "cover-block.flac", "cover-comment.opus",
                              "cover-covr.m4a",   "cover-stub.wv",    "cover-apetag.ofr"};
     for (const char* name : samples) {
-        for (Via via : {Via::NamedStream, Via::NamelessStream, Via::Item, Via::Path}) {
-            const std::string label = std::string(name) + " by " + ViaName(via);
+        for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream,
+                                    RequestProtocol::Item, RequestProtocol::Path}) {
+            const std::string label = std::string(name) + " by " + ProtocolName(via);
             EXPECT_EQ(Request(Sample(name), via, 256, [&](HBITMAP b) { ExpectCover(b, 256, label); }), S_OK) << label;
         }
     }
@@ -113,7 +113,7 @@ TEST_F(AudioHandlerTest, FindsEveryCoverOfTheSampleSetByEveryRoute) {
 TEST_F(AudioHandlerTest, ProcessingLogLines) {
     root_.CaptureDebugOutput();
     SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
-    EXPECT_EQ(Request(Sample("cover-block.flac"), Via::NamelessStream, 96), S_OK);
+    EXPECT_EQ(Request(Sample("cover-block.flac"), RequestProtocol::NamelessStream, 96), S_OK);
     const std::string log = root_.DebugOutput();
     EXPECT_NE(log.find("Peekora: Start processing audio.flac. Size = 96\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Peekora: Start Libav processing\r\n"), std::string::npos) << log;
@@ -123,7 +123,7 @@ TEST_F(AudioHandlerTest, ProcessingLogLines) {
 TEST_F(AudioHandlerTest, FileWithoutAPictureFailsCleanly) {
     root_.CaptureDebugOutput();
     SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
-    EXPECT_EQ(Request(Sample("no-cover.mp3"), Via::NamedStream, 256), E_NOTIMPL);
+    EXPECT_EQ(Request(Sample("no-cover.mp3"), RequestProtocol::NamedStream, 256), E_NOTIMPL);
     const std::string log = root_.DebugOutput();
     EXPECT_NE(log.find("Peekora: Processing failed\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Processing succeeded"), std::string::npos) << log;
@@ -131,16 +131,19 @@ TEST_F(AudioHandlerTest, FileWithoutAPictureFailsCleanly) {
 
 TEST_F(AudioHandlerTest, CoverArtSettingDoesNotMatterForAudio) {
     SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::CoverArt.name, 0);
-    EXPECT_EQ(Request(Sample("cover-id3v23.mp3"), Via::NamedStream, 128,
+    EXPECT_EQ(Request(Sample("cover-id3v23.mp3"), RequestProtocol::NamedStream, 128,
                       [](HBITMAP b) { ExpectCover(b, 128, "CoverArt off"); }),
               S_OK);
 }
 
 TEST_F(AudioHandlerTest, SmallEdgesAndEnlargement) {
-    EXPECT_EQ(Request(Sample("cover-covr.m4a"), Via::NamedStream, 32, [](HBITMAP b) { ExpectCover(b, 32, "32"); }),
+    EXPECT_EQ(Request(Sample("cover-covr.m4a"), RequestProtocol::NamedStream, 32,
+                      [](HBITMAP b) { ExpectCover(b, 32, "32"); }),
               S_OK);
     // Attachments and tag pictures go through the picture codec, which enlarges a 320 px cover.
-    EXPECT_EQ(Request(Sample("cover-apetag.ofr"), Via::Path, 512, [](HBITMAP b) { ExpectCover(b, 512, "512"); }), S_OK);
+    EXPECT_EQ(
+        Request(Sample("cover-apetag.ofr"), RequestProtocol::Path, 512, [](HBITMAP b) { ExpectCover(b, 512, "512"); }),
+        S_OK);
 }
 
 // Writes `bytes` as a file of the test's root and returns its path.
@@ -169,10 +172,10 @@ TEST_F(AudioHandlerTest, WavPackStubBeyondTheSearchIsNotSkipped) {
     longStub[0] = 'M';
     longStub[1] = 'Z';
     const Bytes far = Cat({longStub, Bytes(stubbed.begin() + static_cast<long>(block), stubbed.end())});
-    EXPECT_EQ(Request(WriteSample(root_, "far.wv", far), Via::NamedStream, 256), E_NOTIMPL);
+    EXPECT_EQ(Request(WriteSample(root_, "far.wv", far), RequestProtocol::NamedStream, 256), E_NOTIMPL);
     // Without any stub the file is read as it is.
     const Bytes plain(stubbed.begin() + static_cast<long>(block), stubbed.end());
-    EXPECT_EQ(Request(WriteSample(root_, "plain.WV", plain), Via::NamedStream, 64,
+    EXPECT_EQ(Request(WriteSample(root_, "plain.WV", plain), RequestProtocol::NamedStream, 64,
                       [](HBITMAP b) { ExpectCover(b, 64, "plain"); }),
               S_OK);
 }
@@ -182,7 +185,7 @@ TEST_F(AudioHandlerTest, OptimFrogWithoutTagFails) {
     const size_t tag = Find(ofr, "Title");
     ASSERT_NE(tag, std::string::npos);
     ofr.resize(tag - 8);  // the audio part only
-    EXPECT_EQ(Request(WriteSample(root_, "untagged.ofs", ofr), Via::NamedStream, 256), E_NOTIMPL);
+    EXPECT_EQ(Request(WriteSample(root_, "untagged.ofs", ofr), RequestProtocol::NamedStream, 256), E_NOTIMPL);
 }
 
 TEST_F(AudioHandlerTest, RefusedApeTagsAreLogged) {
@@ -205,7 +208,8 @@ TEST_F(AudioHandlerTest, RefusedApeTagsAreLogged) {
         Bytes bytes = ofr;
         const Bytes value = Le32(c.value);
         std::copy(value.begin(), value.end(), bytes.begin() + static_cast<long>(footer + c.offset));
-        EXPECT_EQ(Request(WriteSample(root_, "refused.ofr", bytes), Via::NamedStream, 256), E_NOTIMPL) << c.name;
+        EXPECT_EQ(Request(WriteSample(root_, "refused.ofr", bytes), RequestProtocol::NamedStream, 256), E_NOTIMPL)
+            << c.name;
         const std::string log = root_.DebugOutput();
         EXPECT_NE(log.find(std::string("Peekora: ") + c.line), std::string::npos) << c.name << "\n" << log;
     }
@@ -223,7 +227,7 @@ TEST_F(AudioHandlerTest, TheFirstPictureInStreamOrderWins) {
                            "' -map 0 -map 1 -map 2 -c:a libmp3lame -c:v copy -id3v2_version 3 '" + mp3 + "'")
                               .c_str()),
               0);
-    EXPECT_EQ(Request(mp3, Via::NamedStream, 64,
+    EXPECT_EQ(Request(mp3, RequestProtocol::NamedStream, 64,
                       [](HBITMAP b) {
                           const BitmapFacts facts = DescribeBitmap(b);
                           ASSERT_EQ(facts.width, 64);
@@ -271,7 +275,8 @@ TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
             "METADATA_BLOCK_PICTURE=" +
             Base64(c.block) + " '" + path + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << c.name;
-        EXPECT_EQ(Request(path, Via::NamedStream, 64, [&](HBITMAP b) { ExpectCover(b, 64, c.name); }), c.expected)
+        EXPECT_EQ(Request(path, RequestProtocol::NamedStream, 64, [&](HBITMAP b) { ExpectCover(b, 64, c.name); }),
+                  c.expected)
             << c.name;
     }
 }
@@ -339,9 +344,9 @@ TEST_F(AudioHandlerTest, DamagedFilesFailCleanly) {
     };
     for (const Case& c : cases) {
         const std::string path = WriteSample(root_, std::string("damaged.") + c.extension, c.bytes);
-        for (Via via : {Via::NamedStream, Via::NamelessStream}) {
+        for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream}) {
             const size_t logged = root_.DebugOutput().size();
-            EXPECT_EQ(Request(path, via, 256), E_NOTIMPL) << c.name << " by " << ViaName(via);
+            EXPECT_EQ(Request(path, via, 256), E_NOTIMPL) << c.name << " by " << ProtocolName(via);
             const std::string log = root_.DebugOutput().substr(logged);
             EXPECT_NE(log.find("Peekora: Start processing "), std::string::npos) << c.name << "\n" << log;
             EXPECT_NE(log.find("Peekora: Processing failed\r\n"), std::string::npos) << c.name << "\n" << log;

@@ -8,8 +8,6 @@
 namespace peekora_test {
 namespace {
 
-using namespace audio_test;
-
 Bytes Zeros(size_t n) {
     return Bytes(n, 0);
 }

@@ -8,7 +8,7 @@
 
 #include "platform/shell.h"
 
-namespace audio_test {
+namespace peekora_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -39,4 +39,4 @@ inline uint64_t Position(IStream* stream) {
     return now.QuadPart;
 }
 
-}  // namespace audio_test
+}  // namespace peekora_test

@@ -15,8 +15,6 @@ extern "C" {
 namespace peekora_test {
 namespace {
 
-using namespace audio_test;
-
 // Asks a media input whose selected audio stream carries `key` = `value` for its cover.
 HRESULT CoverFromMetadata(const char* key, const std::string& value, HBITMAP* bitmap) {
     MediaSource source(nullptr);

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/base64.h>
 }
 
-namespace audio_test {
+namespace peekora_test {
 
 inline Bytes Be32(uint32_t v) {
     return Bytes{static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
@@ -32,4 +32,4 @@ inline std::string Base64(const Bytes& bytes) {
     return text;
 }
 
-}  // namespace audio_test
+}  // namespace peekora_test

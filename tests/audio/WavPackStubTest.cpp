@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "ByteStreams.h"
-#include "peekora_test/ByteStream.h"
 #include "WavPackStub.h"
+#include "peekora_test/ByteStream.h"
 #include "peekora_test/TempRoot.h"
 
 namespace peekora_test {
 namespace {
-
-using namespace audio_test;
 
 // A stub full of near misses: lone "w" bytes and "wvp" without the "k".
 Bytes Stub(size_t size) {

@@ -146,7 +146,7 @@ TEST_F(ComServerTest, AnIdleLibraryIsUnloadedAndLeavesFfmpegLoggingSafe) {
     root.CaptureDebugOutput();
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const std::wstring path = MakeFile("clip.bin", {1});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     ASSERT_EQ(1, peekora::LoadedServerCount());
     // While the library is loaded, FFmpeg's messages join the log through its callback.
     av_log(nullptr, AV_LOG_ERROR, "while loaded %td\n", static_cast<ptrdiff_t>(5));
@@ -160,7 +160,7 @@ TEST_F(ComServerTest, AnIdleLibraryIsUnloadedAndLeavesFfmpegLoggingSafe) {
     EXPECT_EQ(std::string::npos, root.DebugOutput().find("after unload"));
 
     // Loading it again brings the callback back.
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     av_log(nullptr, AV_LOG_ERROR, "loaded again\n");
     EXPECT_NE(std::string::npos, root.DebugOutput().find("Peekora: loaded again\r\n"));
 }

@@ -98,8 +98,8 @@ TEST_F(EngineSettingsTest, AHandlerObjectLoadsItsLibrarysViewWhenInitialised) {
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::PositionSeek.name, 150);
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::ScalingMethod.name, 3);
     const std::wstring path = MakeFile("clip.bin", {1});
-    for (Via via : {Via::NamedStream, Via::Item, Via::Path}) {
-        ASSERT_EQ(S_OK, Request(via, path, 20 + static_cast<int>(via))) << ViaName(via);
+    for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::Item, RequestProtocol::Path}) {
+        ASSERT_EQ(S_OK, Request(via, path, 20 + static_cast<int>(via))) << ProtocolName(via);
     }
     const auto calls = HookCalls();
     ASSERT_EQ(3u, calls.size());

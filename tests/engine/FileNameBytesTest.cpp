@@ -53,14 +53,15 @@ TEST_F(FileNameBytesTest, NamesThatAreNotUtf8AreThumbnailedByEveryRoute) {
     for (const Case& c : cases) {
         ++firstByte;
         const std::wstring path = MakeFile(c.bytes, {firstByte});
-        for (Via via : peekora::kAllProtocols) {
+        for (RequestProtocol via : peekora::kAllProtocols) {
             // A new edge each time, so that no request is answered from another's cache row.
-            ASSERT_EQ(S_OK, Request(via, path, ++edge)) << c.name << " by " << ViaName(via);
-            const std::string location = via == Via::NamelessStream ? "image.test" : Recorded(path);
+            ASSERT_EQ(S_OK, Request(via, path, ++edge)) << c.name << " by " << ProtocolName(via);
+            const std::string location = via == RequestProtocol::NamelessStream ? "image.test" : Recorded(path);
             const std::string expected = location + "|" + std::to_string(edge) + "|" + std::to_string(firstByte) + "|";
             const auto calls = HookCalls();
             ASSERT_FALSE(calls.empty());
-            EXPECT_EQ(0u, calls.back().rfind(expected, 0)) << c.name << " by " << ViaName(via) << ": " << calls.back();
+            EXPECT_EQ(0u, calls.back().rfind(expected, 0))
+                << c.name << " by " << ProtocolName(via) << ": " << calls.back();
         }
     }
 }
@@ -73,13 +74,13 @@ TEST_F(FileNameBytesTest, NamesThatDifferInOneByteKeepTheirOwnCacheRows) {
     const std::wstring second = L"C:\\media\\clip" + peekora::FromUtf8("\xfe") + L".bin";
     ASSERT_NE(first, second);
     for (const std::wstring* path : {&first, &second, &first, &second}) {
-        ASSERT_EQ(S_OK, Request(Via::Item, *path, 64));
+        ASSERT_EQ(S_OK, Request(RequestProtocol::Item, *path, 64));
     }
     EXPECT_EQ(2u, HookCalls().size());  // each name processed once, then served from its own row
     const std::string database = root.File("drive_c/Peekora/Peekora.cache");
     EXPECT_EQ(2, CountRows(database, "blob"));
     // A name that is valid text is still keyed by its text.
-    ASSERT_EQ(S_OK, Request(Via::Item, MakeFile("plain.bin", {1}), 64));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::Item, MakeFile("plain.bin", {1}), 64));
     EXPECT_EQ(1, CountRows(database, "text"));
 }
 

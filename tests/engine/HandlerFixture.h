@@ -56,8 +56,8 @@ protected:
     }
 
     // Requests a thumbnail of the test class; checks and deletes the bitmap, returning its size.
-    HRESULT Request(Via via, const std::wstring& path, UINT cx, LONG* width = nullptr, LONG* height = nullptr,
-                    uint32_t* firstPixel = nullptr) {
+    HRESULT Request(RequestProtocol via, const std::wstring& path, UINT cx, LONG* width = nullptr,
+                    LONG* height = nullptr, uint32_t* firstPixel = nullptr) {
         HBITMAP bitmap = nullptr;
         const HRESULT hr = RequestThumbnail(CLSID_EngineTestThumb, via, path, cx, &bitmap);
         if (bitmap != nullptr) {

@@ -69,7 +69,7 @@ TEST_F(HandlerObjectTest, GetThumbnailClampsTheEdgeTo256AndLogsBothSizes) {
     for (const Case& c : {Case{1024, 256}, Case{256, 256}, Case{257, 256}, Case{96, 96}}) {
         LONG width = 0, height = 0;
         uint32_t pixel = 0;
-        ASSERT_EQ(S_OK, Request(Via::NamedStream, path, c.cx, &width, &height, &pixel)) << c.cx;
+        ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, c.cx, &width, &height, &pixel)) << c.cx;
         EXPECT_EQ(static_cast<LONG>(c.edge), width) << c.cx;
         EXPECT_EQ(static_cast<LONG>(c.edge / 2), height) << c.cx;
         EXPECT_EQ(0xFF402010u, pixel);
@@ -89,8 +89,9 @@ TEST_F(HandlerObjectTest, EveryRouteHandsTheHookItsSourceFromTheStart) {
     const std::wstring path = MakeFile("clip.bin", {0x37, 9, 9});
     // A different edge for each route, so that none is served from another's cache row.
     UINT edge = 60;
-    for (Via via : {Via::NamedStream, Via::NamelessStream, Via::Item, Via::Path}) {
-        EXPECT_EQ(S_OK, Request(via, path, ++edge)) << ViaName(via);
+    for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream, RequestProtocol::Item,
+                                RequestProtocol::Path}) {
+        EXPECT_EQ(S_OK, Request(via, path, ++edge)) << ProtocolName(via);
     }
     const auto calls = HookCalls();
     ASSERT_EQ(4u, calls.size());
@@ -121,7 +122,7 @@ TEST_F(HandlerObjectTest, AFailingOrThrowingHookFailsTheRequestAndLeavesAlphaAlo
     }
     // Nothing was cached: a later request processes again.
     unsetenv("PEEKORA_TEST_HOOK");
-    EXPECT_EQ(S_OK, Request(Via::Item, path, 128));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::Item, path, 128));
     EXPECT_EQ(3u, HookCalls().size());
 }
 
@@ -171,7 +172,7 @@ TEST_F(HandlerObjectTest, ARequestReleasesTheSourceSoTheObjectCannotBeUsedAgain)
 
 TEST_F(HandlerObjectTest, GetThumbnailAfterOnlyALoadHasNoSourceAndFails) {
     const std::wstring path = MakeFile("clip.bin", {1});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 64));  // a cache row for this very name
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 64));  // a cache row for this very name
     ComPtr<IUnknown> object = CreateHandler();
     ASSERT_EQ(S_OK, As<IPersistFile>(object, IID_IPersistFile)->Load(path.c_str(), 0));
     HBITMAP bitmap = nullptr;
@@ -311,16 +312,16 @@ TEST_F(HandlerObjectTest, ARealVideoIsDecodedScaledAndThenServedFromTheCache) {
                                               "-f lavfi -i testsrc2=size=320x240:rate=10:duration=1 -c:v mpeg4");
     ASSERT_FALSE(made.empty());
     const std::wstring path = L"C:\\media\\clip.mkv";
-    for (Via via : {Via::NamedStream, Via::Item, Via::NamedStream}) {
+    for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::Item, RequestProtocol::NamedStream}) {
         LONG width = 0, height = 0;
-        ASSERT_EQ(S_OK, Request(via, path, 1024, &width, &height)) << ViaName(via);
+        ASSERT_EQ(S_OK, Request(via, path, 1024, &width, &height)) << ProtocolName(via);
         EXPECT_EQ(256, width);
         EXPECT_EQ(192, height);
     }
     // The item has the same name, size and times as the stream: both later requests are hits.
     EXPECT_EQ(1u, HookCalls().size());
     LONG width = 0;
-    EXPECT_EQ(S_OK, Request(Via::Path, path, 160, &width));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::Path, path, 160, &width));
     EXPECT_EQ(160, width);
 }
 

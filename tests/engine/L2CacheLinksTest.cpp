@@ -56,8 +56,8 @@ TEST_F(L2CacheLinksTest, LinksAboveTheCacheFolderAreFollowed) {
         }
         setenv("PEEKORA_ROOT", (c.rootIsALink ? root.File("through-link") : root.Path()).c_str(), 1);
         const std::wstring path = MakeFile("clip.bin", {1});
-        ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 64)) << c.name;
-        ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 64)) << c.name;
+        ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 64)) << c.name;
+        ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 64)) << c.name;
         EXPECT_EQ(++calls, HookCalls().size()) << c.name << ": the second request was not a cache hit";
         EXPECT_EQ(1, CountRows(c.expectedCache)) << c.name;
         setenv("PEEKORA_ROOT", root.Path().c_str(), 1);
@@ -76,8 +76,8 @@ TEST_F(L2CacheLinksTest, ADriveFolderLinkedIntoAFolderOfAnotherUserGetsNothingCr
     const std::string media = root.Folder("media") + "/clip.bin";
     WriteFileBytes(media, {1});
     const std::wstring path = peekora::FromUtf8(media);
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 64));
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 64));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 64));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 64));
     EXPECT_EQ(2u, HookCalls().size());  // no cache
     EXPECT_TRUE(std::filesystem::is_empty(foreign));
     EXPECT_NE(std::string::npos, root.DebugOutput().find("belongs to another user")) << root.DebugOutput();

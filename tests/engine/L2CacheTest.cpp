@@ -89,14 +89,14 @@ TEST_F(L2CacheTest, FirstRequestCreatesFolderAndRowAndTheNextIsServedWithoutProc
     const std::wstring path = MakeFile("clip.bin", {7, 7});
     LONG width = 0, height = 0;
     uint32_t pixel = 0;
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 200, &width, &height, &pixel));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 200, &width, &height, &pixel));
     EXPECT_NE(std::string::npos, root.DebugOutput().find("Peekora: Can't open thumb L2 cache: "));
     ASSERT_TRUE(std::filesystem::exists(CachePath()));
     EXPECT_EQ(1, CacheDatabase(CachePath()).Count());
 
     LONG cachedWidth = 0, cachedHeight = 0;
     uint32_t cachedPixel = 0;
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 200, &cachedWidth, &cachedHeight, &cachedPixel));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 200, &cachedWidth, &cachedHeight, &cachedPixel));
     EXPECT_EQ(1u, HookCalls().size());
     EXPECT_EQ(width, cachedWidth);
     EXPECT_EQ(height, cachedHeight);
@@ -106,7 +106,7 @@ TEST_F(L2CacheTest, FirstRequestCreatesFolderAndRowAndTheNextIsServedWithoutProc
 TEST_F(L2CacheTest, StoredRowKeepsTheKeyAndAStructureWithoutItsPointer) {
     const std::wstring path = MakeFile("clip.bin", {7});
     SetTimes(root.File("drive_c/media/clip.bin"), 1'600'000'000);
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 64));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 64));
     CacheDatabase db(CachePath());
     const int64_t mtime = peekora::UnixTimeToFileTime(1'600'000'000, 0);
     const std::string where =
@@ -121,36 +121,36 @@ TEST_F(L2CacheTest, StoredRowKeepsTheKeyAndAStructureWithoutItsPointer) {
 TEST_F(L2CacheTest, EdgeSizeAndTimesEachMakeTheirOwnRow) {
     const std::wstring path = MakeFile("clip.bin", {7});
     const std::string native = root.File("drive_c/media/clip.bin");
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 96));
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 256));
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 96));  // hit
-    SetTimes(native, 1'500'000'000);                       // touched
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 96));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 96));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 256));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 96));  // hit
+    SetTimes(native, 1'500'000'000);                                   // touched
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 96));
     WriteFileBytes(native, {7, 8});  // grown
     SetTimes(native, 1'500'000'000);
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 96));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 96));
     EXPECT_EQ(4u, HookCalls().size());
     EXPECT_EQ(4, CacheDatabase(CachePath()).Count());
 }
 
 TEST_F(L2CacheTest, ForceUpdateProcessesAgainAndReplacesTheRow) {
     const std::wstring path = MakeFile("clip.bin", {7});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 128));
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::ForceUpdateL2Cache.name, 1);
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 128));
     EXPECT_EQ(3u, HookCalls().size());
     EXPECT_EQ(1, CacheDatabase(CachePath()).Count());
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::ForceUpdateL2Cache.name, 0);
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 128));
     EXPECT_EQ(3u, HookCalls().size());
 }
 
 TEST_F(L2CacheTest, AFormatHintKeysNoRowSoDifferentNamelessStreamsNeverShareAThumbnail) {
     const std::wstring first = MakeFile("first.bin", {1});
     const std::wstring second = MakeFile("second.bin", {2});
-    ASSERT_EQ(S_OK, Request(Via::NamelessStream, first, 128));
-    ASSERT_EQ(S_OK, Request(Via::NamelessStream, second, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamelessStream, first, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamelessStream, second, 128));
     const auto calls = HookCalls();
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ(0u, calls[1].rfind("image.test|128|2|", 0)) << calls[1];
@@ -161,12 +161,12 @@ TEST_F(L2CacheTest, AnItemIsKeyedByTheFilesSizeAndTimesSoAChangedFileMisses) {
     const std::wstring path = MakeFile("clip.bin", {1});
     const std::string native = root.File("drive_c/media/clip.bin");
     SetTimes(native, 1'400'000'000);
-    ASSERT_EQ(S_OK, Request(Via::Item, path, 128));
-    ASSERT_EQ(S_OK, Request(Via::Item, path, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::Item, path, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::Item, path, 128));
     EXPECT_EQ(1u, HookCalls().size());
     WriteFileBytes(native, {2, 2, 2});
     SetTimes(native, 1'400'000'100);
-    ASSERT_EQ(S_OK, Request(Via::Item, path, 128));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::Item, path, 128));
     const auto calls = HookCalls();
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ(0u, calls[1].rfind("C:\\media\\clip.bin|128|2|", 0)) << calls[1];
@@ -182,8 +182,8 @@ TEST_F(L2CacheTest, ADatabaseFileThatIsNoDatabaseMissesAndThumbnailsAreStillMade
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
     WriteFileBytes(CachePath(), garbage);
     const std::wstring path = MakeFile("clip.bin", {1});
-    EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 128));
-    EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 128));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 128));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 128));
     EXPECT_EQ(2u, HookCalls().size());
     EXPECT_NE(std::string::npos, root.DebugOutput().find("Peekora: Thumb L2 cache lookup preparation failed: "));
     EXPECT_EQ(garbage, ReadFileBytes(CachePath()));
@@ -194,7 +194,7 @@ TEST_F(L2CacheTest, AMissingTableIsAPreparationFailureAndAMiss) {
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     root.Folder("drive_c/Peekora");
     const std::wstring path = MakeFile("clip.bin", {1});
-    EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 128));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 128));
     EXPECT_NE(std::string::npos, root.DebugOutput().find(
                                      "Peekora: Thumb L2 cache lookup preparation failed: no such table: Thumbnail\r\n"))
         << root.DebugOutput();
@@ -202,7 +202,7 @@ TEST_F(L2CacheTest, AMissingTableIsAPreparationFailureAndAMiss) {
 
 TEST_F(L2CacheTest, RowsWithHostileStructuresAreMisses) {
     const std::wstring path = MakeFile("clip.bin", {1});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 16));  // a row for edge 16: 16 x 8
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 16));  // a row for edge 16: 16 x 8
     const std::vector<uint8_t> pixels(16 * 8 * 4, 0xAB);
     struct Case {
         const char* name;
@@ -232,7 +232,7 @@ TEST_F(L2CacheTest, RowsWithHostileStructuresAreMisses) {
             db.Plant(c.info, std::vector<uint8_t>(c.contentBytes, 0xAB));
         }
         LONG width = 0;
-        EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 16, &width)) << c.name;
+        EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 16, &width)) << c.name;
         EXPECT_EQ(16, width) << c.name;  // made afresh by the hook
         EXPECT_EQ(++expectedCalls, HookCalls().size()) << c.name;
     }
@@ -240,7 +240,7 @@ TEST_F(L2CacheTest, RowsWithHostileStructuresAreMisses) {
 
 TEST_F(L2CacheTest, RowsOfEitherBuildAndTopDownRowsReadBack) {
     const std::wstring path = MakeFile("clip.bin", {1});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 16));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 16));
     struct Case {
         const char* name;
         std::vector<uint8_t> info;
@@ -260,7 +260,7 @@ TEST_F(L2CacheTest, RowsOfEitherBuildAndTopDownRowsReadBack) {
         }
         LONG width = 0, height = 0;
         uint32_t pixel = 0;
-        ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 16, &width, &height, &pixel)) << c.name;
+        ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 16, &width, &height, &pixel)) << c.name;
         EXPECT_EQ(4, width) << c.name;
         EXPECT_EQ(2, height < 0 ? -height : height) << c.name;
         EXPECT_EQ(0x44332211u, pixel) << c.name;
@@ -271,7 +271,7 @@ TEST_F(L2CacheTest, RowsOfEitherBuildAndTopDownRowsReadBack) {
 TEST_F(L2CacheTest, FolderAndFileAreCreatedForTheirUserOnly) {
     umask(022);
     const std::wstring path = MakeFile("clip.bin", {1});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     struct stat folder, file;
     ASSERT_EQ(0, lstat(root.File("drive_c/Peekora").c_str(), &folder));
     ASSERT_EQ(0, lstat(CachePath().c_str(), &file));
@@ -280,7 +280,7 @@ TEST_F(L2CacheTest, FolderAndFileAreCreatedForTheirUserOnly) {
     // Loose permissions of our own folder and file are tightened on the next use.
     chmod(root.File("drive_c/Peekora").c_str(), 0777);
     chmod(CachePath().c_str(), 0666);
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     ASSERT_EQ(0, lstat(root.File("drive_c/Peekora").c_str(), &folder));
     ASSERT_EQ(0, lstat(CachePath().c_str(), &file));
     EXPECT_EQ(0700u, folder.st_mode & 0777);
@@ -306,8 +306,8 @@ TEST_F(L2CacheTest, SymbolicLinksInPlaceOfFolderOrFileAreRefused) {
         if (std::string(c.name) == "folder") std::filesystem::remove(c.link);
         ASSERT_EQ(0, symlink(c.target.c_str(), c.link.c_str())) << c.name;
         const size_t callsBefore = HookCalls().size();
-        EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 32)) << c.name;
-        EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 32)) << c.name;
+        EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32)) << c.name;
+        EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32)) << c.name;
         EXPECT_EQ(callsBefore + 2, HookCalls().size()) << c.name;  // never a hit
         EXPECT_FALSE(std::filesystem::exists(elsewhere + "/planted.cache")) << c.name;
         EXPECT_FALSE(std::filesystem::exists(elsewhere + "/Peekora.cache")) << c.name;
@@ -318,30 +318,30 @@ TEST_F(L2CacheTest, SymbolicLinksInPlaceOfFolderOrFileAreRefused) {
 TEST_F(L2CacheTest, AFolderOrFileOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
     const std::wstring path = MakeFile("clip.bin", {1});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     ASSERT_EQ(0, chown(CachePath().c_str(), 65534, 65534));
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     EXPECT_EQ(2u, HookCalls().size());
     ASSERT_EQ(0, chown(CachePath().c_str(), 0, 0));
     ASSERT_EQ(0, chown(root.File("drive_c/Peekora").c_str(), 65534, 65534));
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     EXPECT_EQ(3u, HookCalls().size());
     ASSERT_EQ(0, chown(root.File("drive_c/Peekora").c_str(), 0, 0));
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     EXPECT_EQ(3u, HookCalls().size());  // our own again: a hit
 }
 
 TEST_F(L2CacheTest, ALockedDatabaseIsAMissNotAWait) {
     const std::wstring path = MakeFile("clip.bin", {1});
-    ASSERT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     sqlite3* locker = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(CachePath().c_str(), &locker, SQLITE_OPEN_READWRITE, nullptr));
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr));
-    EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     EXPECT_EQ(2u, HookCalls().size());
     sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(locker);
-    EXPECT_EQ(S_OK, Request(Via::NamedStream, path, 32));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
     EXPECT_EQ(2u, HookCalls().size());
 }
 

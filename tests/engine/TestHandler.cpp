@@ -27,7 +27,7 @@ std::string Narrow(const std::wstring& text) {
 class TestThumbnailProvider final : public ThumbnailProvider {
 public:
     TestThumbnailProvider() : ThumbnailProvider(CLSID_EngineTestThumb) {}
-    static ThumbnailProvider* Create() { return new (std::nothrow) TestThumbnailProvider(); }
+    static IUnknown* Create() { return static_cast<IThumbnailProvider*>(new (std::nothrow) TestThumbnailProvider()); }
 
     void GuessLocation(IStream* stream, std::wstring& hint) override {
         hint = L"image.test";

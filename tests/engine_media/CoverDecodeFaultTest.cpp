@@ -12,9 +12,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace peekora_test {
 namespace {
-
-using namespace media_test;
 
 int* volatile nullTarget = nullptr;
 std::atomic<int> faultingLogCalls{0};
@@ -45,8 +44,8 @@ protected:
 };
 
 TEST_F(CoverDecodeFaultTest, FaultInsideTheDecodeFailsTheCoverAndTheProcessLivesOn) {
-    const std::vector<uint8_t> jpeg = peekora_test::ReadFileBytes(
-        Fixture("cover.jpg", "-f lavfi -i testsrc2=size=96x64 -frames:v 1 -q:v 2"));
+    const std::vector<uint8_t> jpeg =
+        peekora_test::ReadFileBytes(Fixture("cover.jpg", "-f lavfi -i testsrc2=size=96x64 -frames:v 1 -q:v 2"));
     ASSERT_GT(jpeg.size(), 600u);
     // The entropy-coded data replaced by noise: the decoder reports errors while decoding.
     std::vector<uint8_t> damaged = jpeg;
@@ -73,3 +72,4 @@ TEST_F(CoverDecodeFaultTest, FaultInsideTheDecodeFailsTheCoverAndTheProcessLives
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "MediaTestSupport.h"
-#include "platform/streamobject.h"
 #include "peekora_test/MediaFixtures.h"
+#include "platform/streamobject.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 }
 
+namespace peekora_test {
 namespace {
 
-class File2ShellStreamTest : public media_test::MediaTest {
+class File2ShellStreamTest : public MediaTest {
 protected:
     // A stream over a new file of `size` bytes 0, 1, 2, ...
     IStream* StreamOver(size_t size) {
@@ -208,3 +209,4 @@ TEST_F(File2ShellStreamTest, ResetInputSeeksOnlyAfterAnEarlierUse) {
 }
 
 }  // namespace
+}  // namespace peekora_test

@@ -8,4 +8,4 @@ const CLSID kTestClassId = {0x5e1d0a7c, 0x2b3f, 0x4c1e, {0x9a, 0x55, 0x3d, 0x0e,
 }
 
 PEEKORA_COM_SERVER(ServerDescription{peekora_test::kTestClassId, L"Engine media tests", L".test", KEY_WOW64_64KEY,
-                                     [] { return static_cast<ThumbnailProvider*>(nullptr); }});
+                                     []() -> IUnknown* { return nullptr; }});

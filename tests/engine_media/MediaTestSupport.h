@@ -79,6 +79,3 @@ constexpr uint32_t Bgra(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
 }
 
 }  // namespace peekora_test
-
-// The former name of this namespace, still used by test files being rewritten.
-namespace media_test = peekora_test;

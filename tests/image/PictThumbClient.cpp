@@ -7,7 +7,7 @@
 
 namespace peekora_test {
 
-Thumbnail RequestPictThumb(Via via, const std::string& path, UINT edge) {
+Thumbnail RequestPictThumb(RequestProtocol via, const std::string& path, UINT edge) {
     Thumbnail thumbnail;
     HBITMAP bitmap = nullptr;
     thumbnail.result =

@@ -23,7 +23,7 @@ struct Thumbnail {
 };
 
 // One request on a new handler object for the file at `path`; the bitmap is read and deleted.
-Thumbnail RequestPictThumb(Via via, const std::string& path, UINT edge);
+Thumbnail RequestPictThumb(RequestProtocol via, const std::string& path, UINT edge);
 
 // True when the colour is within `tolerance` of the expected one in each channel (alpha ignored).
 bool NearColour(uint32_t pixel, uint32_t expectedRgb, int tolerance);

@@ -33,7 +33,7 @@ protected:
     std::string Fixture(const std::string& name) const { return fixtures_ + "/" + name; }
 
     // Writes the bytes to a fixture file and asks for its thumbnail.
-    Thumbnail Request(Via via, const std::string& name, const Bytes& bytes, UINT edge) {
+    Thumbnail Request(RequestProtocol via, const std::string& name, const Bytes& bytes, UINT edge) {
         WriteFileBytes(Fixture(name), bytes);
         return RequestPictThumb(via, Fixture(name), edge);
     }
@@ -83,8 +83,9 @@ TEST_F(PictThumbTest, DecodesEveryFormatByContentsOrByName) {
     for (const Case& c : cases) {
         Solid(c.file, 48, 32, c.extra);
         // Nameless, the format comes from sniffing; otherwise from the name.
-        for (Via via : {Via::NamelessStream, Via::NamedStream, Via::Item, Via::Path}) {
-            SCOPED_TRACE(testing::Message() << c.file << " " << ViaName(via));
+        for (RequestProtocol via : {RequestProtocol::NamelessStream, RequestProtocol::NamedStream,
+                                    RequestProtocol::Item, RequestProtocol::Path}) {
+            SCOPED_TRACE(testing::Message() << c.file << " " << ProtocolName(via));
             const Thumbnail t = RequestPictThumb(via, Fixture(c.file), 256);
             ASSERT_EQ(t.result, S_OK);
             EXPECT_EQ(t.width, 48);
@@ -100,9 +101,9 @@ TEST_F(PictThumbTest, TgaWithoutFooterNeedsItsName) {
     ASSERT_EQ(std::string(tga.end() - 18, tga.end() - 1), "TRUEVISION-XFILE.");
     tga.resize(tga.size() - 26);
     // Nameless, nothing tells the format: the request fails cleanly.
-    EXPECT_EQ(Request(Via::NamelessStream, "no-footer.tga", tga, 256).result, E_NOTIMPL);
+    EXPECT_EQ(Request(RequestProtocol::NamelessStream, "no-footer.tga", tga, 256).result, E_NOTIMPL);
     // Named, the extension does.
-    const Thumbnail t = Request(Via::Item, "no-footer.tga", tga, 256);
+    const Thumbnail t = Request(RequestProtocol::Item, "no-footer.tga", tga, 256);
     ASSERT_EQ(t.result, S_OK);
     EXPECT_EQ(t.width, 40);
     EXPECT_EQ(t.height, 20);
@@ -114,7 +115,7 @@ TEST_F(PictThumbTest, SmallPicturesAreNotEnlargedAndLargeOnesFitTheEdge) {
     for (const auto& [edge, width, height] :
          {std::tuple{256u, 40, 30}, std::tuple{40u, 40, 30}, std::tuple{32u, 32, 24}, std::tuple{1024u, 40, 30}}) {
         SCOPED_TRACE(edge);
-        const Thumbnail t = RequestPictThumb(Via::NamelessStream, Fixture("small.png"), edge);
+        const Thumbnail t = RequestPictThumb(RequestProtocol::NamelessStream, Fixture("small.png"), edge);
         ASSERT_EQ(t.result, S_OK);
         EXPECT_EQ(t.width, width);
         EXPECT_EQ(t.height, height);
@@ -170,7 +171,8 @@ TEST_F(PictThumbTest, AppliesEachExifOrientationOnceInBothByteOrders) {
             ExifLayout layout;
             layout.bigEndian = bigEndian;
             const Bytes oriented = SpliceAfterSoi(jpeg, ExifApp1(orientation, layout));
-            ExpectOriented(Request(Via::NamelessStream, "oriented.jpg", oriented, 256), orientation, 64, 32);
+            ExpectOriented(Request(RequestProtocol::NamelessStream, "oriented.jpg", oriented, 256), orientation, 64,
+                           32);
         }
     }
 }
@@ -185,7 +187,7 @@ TEST_F(PictThumbTest, OrientationComesFromTheFirstApp1Only) {
     jfifThenExif.insert(jfifThenExif.end(), jpeg.begin() + afterJfif, jpeg.end());
     {
         SCOPED_TRACE("JFIF before Exif");
-        ExpectOriented(Request(Via::NamelessStream, "jfif-exif.jpg", jfifThenExif, 256), 6, 64, 32);
+        ExpectOriented(Request(RequestProtocol::NamelessStream, "jfif-exif.jpg", jfifThenExif, 256), 6, 64, 32);
     }
 
     // The decoder itself would find the Exif block behind the XMP packet; it must not turn the picture.
@@ -193,18 +195,20 @@ TEST_F(PictThumbTest, OrientationComesFromTheFirstApp1Only) {
     Append(xmpThenExif, ExifApp1(6));
     {
         SCOPED_TRACE("XMP before Exif");
-        ExpectOriented(Request(Via::NamelessStream, "xmp-exif.jpg", SpliceAfterSoi(jpeg, xmpThenExif), 256), 1, 64, 32);
+        ExpectOriented(Request(RequestProtocol::NamelessStream, "xmp-exif.jpg", SpliceAfterSoi(jpeg, xmpThenExif), 256),
+                       1, 64, 32);
     }
 }
 
 TEST_F(PictThumbTest, ShrinksABigPhotoAndKeepsItsOrientation) {
     const Bytes photo = QuadrantJpeg(2400, 1600);
-    ExpectOriented(Request(Via::Item, "photo.JPEG", SpliceAfterSoi(photo, ExifApp1(6)), 256), 6, 256, 170);
-    ExpectOriented(Request(Via::Item, "photo-small-edge.jpg", SpliceAfterSoi(photo, ExifApp1(8)), 60), 8, 60, 40);
+    ExpectOriented(Request(RequestProtocol::Item, "photo.JPEG", SpliceAfterSoi(photo, ExifApp1(6)), 256), 6, 256, 170);
+    ExpectOriented(Request(RequestProtocol::Item, "photo-small-edge.jpg", SpliceAfterSoi(photo, ExifApp1(8)), 60), 8,
+                   60, 40);
 }
 
 TEST_F(PictThumbTest, JpgFileHoldingAPngIsDecodedByItsContents) {
-    const Thumbnail t = Request(Via::Item, "disguised.jpg", Solid("real.png", 50, 20), 256);
+    const Thumbnail t = Request(RequestProtocol::Item, "disguised.jpg", Solid("real.png", 50, 20), 256);
     ASSERT_EQ(t.result, S_OK);
     EXPECT_EQ(t.width, 50);
     EXPECT_EQ(t.height, 20);
@@ -225,7 +229,7 @@ TEST_F(PictThumbTest, AnimatedGifThumbnailFollowsTheLogicalScreen) {
         150);
     for (const auto& [edge, width, height] : {std::tuple{256u, 200, 150}, std::tuple{100u, 100, 75}}) {
         SCOPED_TRACE(edge);
-        const Thumbnail t = Request(Via::NamelessStream, "wide-screen.gif", gif, edge);
+        const Thumbnail t = Request(RequestProtocol::NamelessStream, "wide-screen.gif", gif, edge);
         ASSERT_EQ(t.result, S_OK);
         EXPECT_EQ(t.width, width);
         EXPECT_EQ(t.height, height);
@@ -291,7 +295,7 @@ TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Thumbnail t = Request(Via::NamelessStream, c.name, c.bytes, 256);
+        const Thumbnail t = Request(RequestProtocol::NamelessStream, c.name, c.bytes, 256);
         if (c.mustFail) {
             EXPECT_EQ(t.result, E_NOTIMPL);
         } else if (t.result == S_OK) {
@@ -310,8 +314,10 @@ TEST_F(PictThumbTest, LogsTheOrientationFoundAndTheOutcome) {
     // The handler's diagnostic log, in the registry view PictThumb reads.
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Debug.name, 1);
     const Bytes jpeg = QuadrantJpeg(64, 32);
-    ASSERT_EQ(Request(Via::NamelessStream, "seven.jpg", SpliceAfterSoi(jpeg, ExifApp1(7)), 256).result, S_OK);
-    ASSERT_EQ(Request(Via::NamelessStream, "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40), 256).result, E_NOTIMPL);
+    ASSERT_EQ(Request(RequestProtocol::NamelessStream, "seven.jpg", SpliceAfterSoi(jpeg, ExifApp1(7)), 256).result,
+              S_OK);
+    ASSERT_EQ(Request(RequestProtocol::NamelessStream, "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40), 256).result,
+              E_NOTIMPL);
 
     const std::string lines = root_.DebugOutput();
     EXPECT_NE(lines.find("Start processing image.jpg. Size = 256"), std::string::npos) << lines;

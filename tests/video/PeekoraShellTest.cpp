@@ -13,10 +13,8 @@
 #include "peekora_test/TestSupport.h"
 #include "platform/registry.h"
 
+namespace peekora_test {
 namespace {
-
-using namespace peekora_test;
-using namespace reelthumb_test;
 
 constexpr const wchar_t* kProviderKey = peekora::kThumbnailProviderKey;
 constexpr const wchar_t* kExtractKey = peekora::kExtractImageKey;
@@ -201,3 +199,4 @@ TEST_F(PeekoraShell, UsageErrors) {
 }
 
 }  // namespace
+}  // namespace peekora_test

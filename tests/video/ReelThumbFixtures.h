@@ -37,6 +37,3 @@ inline const char* kUnknownCodec = "unknown-codec.mkv";
 inline const char* kFlash = "movie.swf";
 
 }  // namespace peekora_test
-
-// The fixtures' former namespace, still named by test files outside this refactor.
-namespace reelthumb_test = peekora_test;

@@ -50,7 +50,7 @@ protected:
         EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_) << "a bitmap leaked";
     }
 
-    HRESULT Request(const std::string& path, Via via = Via::NamedStream, UINT cx = 256) {
+    HRESULT Request(const std::string& path, RequestProtocol via = RequestProtocol::NamedStream, UINT cx = 256) {
         if (bitmap_) DeleteObject(bitmap_);
         bitmap_ = nullptr;
         return RequestThumbnail(peekora::CLSID_ReelThumb, via, peekora::FromUtf8(path), cx, &bitmap_);
@@ -63,7 +63,7 @@ protected:
     int bitmapsBefore_ = 0;
 };
 
-class ReelThumbEveryProtocol : public ReelThumb, public ::testing::WithParamInterface<Via> {};
+class ReelThumbEveryProtocol : public ReelThumb, public ::testing::WithParamInterface<RequestProtocol> {};
 
 TEST_P(ReelThumbEveryProtocol, ThumbnailOfAClip) {
     ASSERT_EQ(Request(Fixture(kClip), GetParam()), S_OK) << Log();
@@ -77,11 +77,12 @@ TEST_P(ReelThumbEveryProtocol, ThumbnailOfAClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ReelThumbEveryProtocol,
-                         ::testing::Values(Via::NamedStream, Via::NamelessStream, Via::Item, Via::Path),
-                         [](const auto& info) { return std::string(ViaName(info.param)); });
+                         ::testing::Values(RequestProtocol::NamedStream, RequestProtocol::NamelessStream,
+                                           RequestProtocol::Item, RequestProtocol::Path),
+                         [](const auto& info) { return std::string(ProtocolName(info.param)); });
 
 TEST_F(ReelThumb, NamelessStreamIsSniffed) {
-    ASSERT_EQ(Request(Fixture(kClip), Via::NamelessStream), S_OK);
+    ASSERT_EQ(Request(Fixture(kClip), RequestProtocol::NamelessStream), S_OK);
     std::string log = Log();
     // The sniffed hint is the location the request is processed under.
     EXPECT_NE(log.find("Start processing video.mp4. Size = 256"), std::string::npos) << log;
@@ -163,7 +164,7 @@ TEST_F(ReelThumb, RetryBudgetTimesFourSaturates) {
 TEST_F(ReelThumb, PortraitTrackMatrixTurnsTheThumbnail) {
     for (const char* name : {kPortrait, kPortraitMixedCase, kPortraitUpperCase}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(Request(Fixture(name), Via::Path), S_OK);
+        ASSERT_EQ(Request(Fixture(name), RequestProtocol::Path), S_OK);
         BitmapFacts facts = Facts();
         EXPECT_EQ(facts.width, 144);
         EXPECT_EQ(facts.height, 256);
@@ -177,7 +178,7 @@ TEST_F(ReelThumb, PortraitTrackMatrixTurnsTheThumbnail) {
 }
 
 TEST_F(ReelThumb, TrackMatrixIsOnlyReadForMpeg4Names) {
-    ASSERT_EQ(Request(Fixture(kPortraitAsMatroska), Via::Path), S_OK);
+    ASSERT_EQ(Request(Fixture(kPortraitAsMatroska), RequestProtocol::Path), S_OK);
     BitmapFacts facts = Facts();
     EXPECT_EQ(facts.width, 256);
     EXPECT_EQ(facts.height, 144);
@@ -220,8 +221,8 @@ TEST_F(ReelThumb, MissingDecoderIsLogged) {
 }
 
 TEST_F(ReelThumb, FlashMoviesFailCleanly) {
-    for (Via via : {Via::NamedStream, Via::NamelessStream, Via::Path}) {
-        SCOPED_TRACE(ViaName(via));
+    for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream, RequestProtocol::Path}) {
+        SCOPED_TRACE(ProtocolName(via));
         EXPECT_EQ(Request(Fixture(kFlash), via), E_NOTIMPL);
     }
     std::string log = Log();
@@ -309,7 +310,7 @@ const BadFile kBadFiles[] = {
     {"ftyp-only.mov", FtypOnly}, {"noise-no-extension", Noise},
 };
 
-class ReelThumbBadInput : public ReelThumb, public ::testing::WithParamInterface<Via> {};
+class ReelThumbBadInput : public ReelThumb, public ::testing::WithParamInterface<RequestProtocol> {};
 
 TEST_P(ReelThumbBadInput, FailsCleanly) {
     for (const BadFile& bad : kBadFiles) {
@@ -324,8 +325,9 @@ TEST_P(ReelThumbBadInput, FailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ReelThumbBadInput,
-                         ::testing::Values(Via::NamedStream, Via::NamelessStream, Via::Item, Via::Path),
-                         [](const auto& info) { return std::string(ViaName(info.param)); });
+                         ::testing::Values(RequestProtocol::NamedStream, RequestProtocol::NamelessStream,
+                                           RequestProtocol::Item, RequestProtocol::Path),
+                         [](const auto& info) { return std::string(ProtocolName(info.param)); });
 
 }  // namespace
 }  // namespace peekora_test

@@ -26,8 +26,9 @@ TEST_P(KeptSettings, StayOnTheObjectAfterTheRequest) {
     TempRoot root;
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::MaxRetryCount.name, c.maxRetryCount);
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::PositionSeek.name, c.positionSeek);
-    ThumbnailProvider* provider = VideoThumbnailProvider::Create();
-    ASSERT_NE(provider, nullptr);
+    IUnknown* object = VideoThumbnailProvider::Create();
+    ASSERT_NE(object, nullptr);
+    auto* provider = static_cast<ThumbnailProvider*>(static_cast<IThumbnailProvider*>(object));
     const std::string path = Fixture(c.fixture);
     ComPtr<ByteStream> stream = ByteStream::FromFile(peekora::FromUtf8(path), ReadFileBytes(path));
     ASSERT_EQ(static_cast<IInitializeWithStream*>(provider)->Initialize(stream.Get(), STGM_READ), S_OK);

@@ -7,8 +7,6 @@
 #include "platform/com.h"
 #include "platform/registry.h"
 
-class ThumbnailProvider;
-
 struct ServerDescription {
     // `create` makes a new (std::nothrow) handler object holding one reference, or null.
     constexpr ServerDescription(CLSID classId, const wchar_t* description, const wchar_t* defaultExtension,
@@ -18,23 +16,12 @@ struct ServerDescription {
           defaultExtension(defaultExtension),
           registryView(registryView),
           create(create) {}
-    // For a handler whose Create still answers its ThumbnailProvider: `create` then asks it and
-    // hands out the object's IUnknown.
-    ServerDescription(CLSID classId, const wchar_t* description, const wchar_t* defaultExtension, REGSAM registryView,
-                      ThumbnailProvider* (*createHandler)())
-        : ServerDescription(classId, description, defaultExtension, registryView, &CreateThroughHandler) {
-        this->createHandler = createHandler;
-    }
 
     CLSID classId;
     const wchar_t* description;       // default value of the class key
     const wchar_t* defaultExtension;  // ".mkv"
     REGSAM registryView;              // KEY_WOW64_32KEY or KEY_WOW64_64KEY for the engine settings
     IUnknown* (*create)();
-    ThumbnailProvider* (*createHandler)() = nullptr;
-
-private:
-    static IUnknown* CreateThroughHandler();
 };
 
 // Defined once by every handler library (PEEKORA_COM_SERVER below does it).

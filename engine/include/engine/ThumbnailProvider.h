@@ -2,24 +2,22 @@
 // media-specific work left to the subclass hooks GuessLocation and ProcessThumbnail.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "comserver/ComServer.h"
 #include "engine/EngineSettings.h"
 #include "engine/MediaSource.h"
+#include "platform/comobject.h"
 #include "platform/shell.h"
 
-class ThumbnailProvider : public IInitializeWithStream,
-                          public IInitializeWithItem,
-                          public IThumbnailProvider,
-                          public IPersistFile,
-                          public IExtractImage2 {
+class ThumbnailProvider : public peekora::ComObject<ThumbnailProvider, IInitializeWithStream, IInitializeWithItem,
+                                                    IThumbnailProvider, IPersistFile, IExtractImage2>,
+                          public peekora::CountedInServer {
 public:
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
+    // What QueryInterface answers; IThumbnailProvider first, so it is the object's identity.
+    static std::span<const peekora::InterfaceEntry<ThumbnailProvider>> Interfaces();
     // IInitializeWithStream, IInitializeWithItem
     HRESULT Initialize(IStream* stream, DWORD mode) override;
     HRESULT Initialize(IShellItem* item, DWORD mode) override;
@@ -64,7 +62,7 @@ protected:
     };
 
     explicit ThumbnailProvider(REFCLSID clsid, const wchar_t* failedFormat = L"Processing failed (%d)");
-    virtual ~ThumbnailProvider();
+    ~ThumbnailProvider() override;
 
     // Hooks. GuessLocation stores a format hint ("video.mkv") and leaves the stream at 0.
     // MakeThumbnail finds `source`, `location`, `edge` and `settings` in place and leaves the
@@ -105,5 +103,4 @@ private:
 
     // The failure line: "Processing failed (%d)" with the code, or the handler's own text.
     const wchar_t* failedFormat_;
-    std::atomic<int32_t> refCount{1};
 };

@@ -15,12 +15,9 @@
 
 namespace peekora_test {
 
-using Via = peekora::RequestProtocol;
+using peekora::ProtocolName;
+using peekora::RequestProtocol;
 using peekora::RequestThumbnail;
-
-inline const char* ViaName(Via via) {
-    return peekora::ProtocolName(via);
-}
 
 struct BitmapFacts {
     LONG width = 0;

@@ -1,4 +1,5 @@
-// Runs the body of a COM method or export so that no C++ exception crosses the boundary: an
+// The exception barrier: runs the body of a COM method or export so that no C++ exception crosses
+// the boundary (processor faults are the fault guard's, platform/faultguard.h): an
 // exception becomes an HRESULT (E_OUTOFMEMORY for an allocation failure, else E_UNEXPECTED), and
 // the optional `report` is told where it happened and what it said.
 #pragma once
@@ -13,7 +14,7 @@ namespace peekora {
 using ExceptionReport = void (*)(const wchar_t* where, const char* what);
 
 template <typename Body>
-HRESULT CallGuard(const wchar_t* where, ExceptionReport report, Body&& body) noexcept {
+HRESULT CatchExceptions(const wchar_t* where, ExceptionReport report, Body&& body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
