@@ -1,11 +1,17 @@
 // peekora-shell, the shell stand-in: handler lookup through the registry, the four protocols,
-// PNG output top row first, the per-file lines and the exit status.
+// PNG output top row first and only ever into a regular file, the per-file lines and the exit
+// status.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include "ReelThumbFixtures.h"
@@ -24,16 +30,32 @@ struct ShellRun {
     int status = -1;
     std::vector<std::vector<std::string>> lines;  // tab-separated fields
     std::string output;
+    std::string errors;  // stderr
 };
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 ShellRun Shell(const std::string& arguments) {
     ShellRun run;
-    const std::string command = std::string("'") + PEEKORA_SHELL_PATH + "' " + arguments + " 2>/dev/null";
+    std::string errors = (std::filesystem::temp_directory_path() / "peekora-shell-stderr-XXXXXX").string();
+    const int errorsFd = mkstemp(errors.data());
+    if (errorsFd >= 0) close(errorsFd);
+    const std::string command = std::string("'") + PEEKORA_SHELL_PATH + "' " + arguments + " 2>'" +
+                                (errorsFd >= 0 ? errors : "/dev/null") + "'";
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 1024> chunk;
         while (fgets(chunk.data(), chunk.size(), pipe)) run.output += chunk.data();
         const int status = pclose(pipe);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (errorsFd >= 0) {
+        run.errors = ReadText(errors);
+        std::remove(errors.c_str());
     }
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
@@ -173,6 +195,126 @@ TEST_F(PeekoraShell, BatchOfFilesAndExitStatus) {
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + kClip + std::string(".png")));
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + kPortraitAsMatroska + std::string(".png")));
     EXPECT_FALSE(std::filesystem::exists(dir + "/notes.mkv.png"));
+}
+
+// The names in a folder, to show that no temporary file stayed behind.
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(PeekoraShell, OutputTargetThatIsNoRegularFileIsLeftAlone) {
+    const std::string elsewhere = root_.File("elsewhere.png");
+    WriteFileBytes(elsewhere, {'k', 'e', 'e', 'p'});
+    // The batch form names its output after the input: "thumb" gives thumb.png.
+    const std::string input = root_.Folder("in") + "/thumb";
+    std::filesystem::copy_file(Fixture(kClip), input);
+    struct Case {
+        const char* name;
+        const char* reason;
+        void (*make)(const std::string& target, const std::string& elsewhere);
+    };
+    const Case cases[] = {
+        {"link to a file", "is a symbolic link",
+         [](const std::string& t, const std::string& e) { ASSERT_EQ(symlink(e.c_str(), t.c_str()), 0); }},
+        {"dangling link", "is a symbolic link",
+         [](const std::string& t, const std::string& e) { ASSERT_EQ(symlink((e + ".new").c_str(), t.c_str()), 0); }},
+        {"pipe", "is a pipe", [](const std::string& t, const std::string&) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); }},
+        {"folder", "is a folder",
+         [](const std::string& t, const std::string&) { std::filesystem::create_directory(t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root_.Folder(std::string("out-") + std::to_string(&c - cases));
+        const std::string target = folder + "/thumb.png";
+        c.make(target, elsewhere);
+        const auto before = std::filesystem::symlink_status(target).type();
+        const std::string linkText =
+            before == std::filesystem::file_type::symlink ? std::filesystem::read_symlink(target).string() : "";
+
+        for (const std::string& files :
+             {Quote(input) + " " + Quote(target), "--out-dir " + Quote(folder) + " " + Quote(input)}) {
+            SCOPED_TRACE(files);
+            ShellRun run = Shell("thumbnail -s 64 --handler video " + files);
+            EXPECT_EQ(run.status, 3) << run.output;
+            ASSERT_EQ(run.lines.size(), 1u) << run.output;
+            ASSERT_EQ(run.lines[0].size(), 6u) << run.output;
+            EXPECT_NE(run.lines[0][2].find(c.reason), std::string::npos) << run.lines[0][2];
+            EXPECT_EQ(run.lines[0][5], "-");
+            EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
+
+            EXPECT_EQ(std::filesystem::symlink_status(target).type(), before);
+            if (!linkText.empty()) {
+                EXPECT_EQ(std::filesystem::read_symlink(target).string(), linkText);
+            }
+            EXPECT_EQ(Entries(folder), std::set<std::string>{"thumb.png"});
+        }
+    }
+    EXPECT_EQ(ReadText(elsewhere), "keep");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + ".new"));
+}
+
+TEST_F(PeekoraShell, RegularFileAtTheTargetIsReplacedWhole) {
+    // A second name of the old file keeps the old bytes: the new picture is a new file renamed
+    // into place, not the old file overwritten.
+    const std::string folder = root_.Folder("out");
+    const std::string target = folder + "/thumb.png";
+    WriteFileBytes(target, {'o', 'l', 'd'});
+    ASSERT_EQ(link(target.c_str(), (root_.File("old-copy")).c_str()), 0);
+
+    ShellRun run = Shell("thumbnail -s 128 " + Quote(Fixture(kPortraitAsMatroska)) + " " + Quote(target));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.lines[0][5], target);
+    EXPECT_EQ(ReadPng(target).width, 128u);
+    EXPECT_EQ(ReadText(root_.File("old-copy")), "old");
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"thumb.png"});
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u & ~mask);
+}
+
+TEST_F(PeekoraShell, OutputIntoAMissingFolderFailsCleanly) {
+    ShellRun run = Shell("thumbnail -s 64 --handler video " + Quote(Fixture(kClip)) + " " +
+                         Quote(root_.File("missing/thumb.png")));
+    EXPECT_EQ(run.status, 3) << run.output;
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_NE(run.lines[0][2].find("No such file or directory"), std::string::npos) << run.lines[0][2];
+    EXPECT_FALSE(std::filesystem::exists(root_.File("missing")));
+}
+
+TEST_F(PeekoraShell, UnreadableRegistryIsNotReportedAsNoHandler) {
+    const std::string clip = root_.File("clip.avi");
+    std::filesystem::copy_file(Fixture(kClip), clip);
+    const std::string png = root_.File("clip.png");
+
+    TempRoot damaged;  // $PEEKORA_ROOT now names a root whose registry is garbage
+    std::string garbage(8192, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    std::ofstream(damaged.File("registry.db"), std::ios::binary) << garbage;
+
+    for (const std::string& handler : {std::string(), std::string("--handler video ")}) {
+        SCOPED_TRACE(handler);
+        ShellRun run = Shell("thumbnail " + handler + Quote(clip) + " " + Quote(png));
+        EXPECT_EQ(run.status, 4) << run.output;
+        ASSERT_EQ(run.lines.size(), 1u) << run.output;
+        EXPECT_EQ(run.lines[0][2].rfind("registry unreadable (code 1009: the registry database is damaged)", 0), 0u)
+            << run.lines[0][2];
+        EXPECT_NE(run.errors.find("the registry could not be read"), std::string::npos) << run.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(png));
+
+    // A root without a registry has nothing associated.
+    TempRoot empty;
+    ShellRun none = Shell("thumbnail " + Quote(clip) + " " + Quote(png));
+    EXPECT_EQ(none.status, 2) << none.output;
+    ASSERT_EQ(none.lines.size(), 1u);
+    EXPECT_EQ(none.lines[0][2], "no handler");
+    EXPECT_EQ(none.errors, "");
 }
 
 TEST_F(PeekoraShell, HandlersListsEachFamilyWithItsClassAndLibrary) {

@@ -1,9 +1,16 @@
 // PNG output of thumbnail bitmaps through libpng.
 #include "PngFile.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -33,17 +40,80 @@ bool EncodePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp row
     return true;
 }
 
+// What stands at the target name, seen without following a link.
+enum class Target { kAbsent, kRegularFile, kRefused, kUnknown };
+
+Target InspectTarget(int folder, const std::string& name, const std::string& path, std::string* error) {
+    struct stat st {};
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return Target::kAbsent;
+        *error = "cannot inspect " + path + ": " + std::strerror(errno);
+        return Target::kUnknown;
+    }
+    if (S_ISREG(st.st_mode)) return Target::kRegularFile;
+    const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a pipe"
+                                              : "not a regular file";
+    *error = "not written: " + path + " is " + kind;
+    return Target::kRefused;
+}
+
+// Creates a new file in `folder` named after the target, with a random part, and never opens an
+// existing name. Returns the descriptor, or -1 with errno set.
+int CreateTemporary(int folder, const std::string& name, std::string* temporary) {
+    // Keeps the temporary name within the 255-byte limit of a name however long the target's is.
+    const std::string stem = "." + name.substr(0, 200) + ".";
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[8];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        *temporary = stem;
+        for (unsigned char byte : random) *temporary += kLetters[byte % (sizeof kLetters - 1)];
+        *temporary += ".tmp";
+        const int fd = openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Moves the written temporary file to the target name. A name that is absent is taken only while
+// it is still absent; a regular file is replaced. rename() never follows a link at the target,
+// so even a link put there between the look and the rename only loses its own entry, never the
+// file it points to.
+PngWrite MoveIntoPlace(int folder, const std::string& temporary, const std::string& name, const std::string& path,
+                       std::string* error) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Target target = InspectTarget(folder, name, path, error);
+        if (target == Target::kRefused) return PngWrite::kRefused;
+        if (target == Target::kUnknown) return PngWrite::kFailed;
+        if (target == Target::kAbsent) {
+            if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+                return PngWrite::kWritten;
+            }
+            if (errno == EEXIST) continue;  // something appeared: look at it again
+            // File systems without RENAME_NOREPLACE answer EINVAL; they get the plain rename.
+            if (errno != EINVAL && errno != ENOSYS) break;
+        }
+        if (renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return PngWrite::kWritten;
+        break;
+    }
+    *error = "cannot write " + path + ": " + std::strerror(errno ? errno : EEXIST);
+    return PngWrite::kFailed;
+}
+
 }  // namespace
 
-bool WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error) {
+PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error) {
     BITMAP bm{};
     if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) < static_cast<int>(sizeof bm) || !bm.bmBits) {
         *error = "not a bitmap";
-        return false;
+        return PngWrite::kFailed;
     }
     if (bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight == 0 || bm.bmWidthBytes < bm.bmWidth * 4) {
         *error = "not a 32-bit bitmap";
-        return false;
+        return PngWrite::kFailed;
     }
     const bool bottomUp = bm.bmHeight > 0;
     const LONG height = bottomUp ? bm.bmHeight : -bm.bmHeight;
@@ -54,16 +124,53 @@ bool WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error)
         rows[static_cast<size_t>(y)] = bits + static_cast<size_t>(stored) * static_cast<size_t>(bm.bmWidthBytes);
     }
 
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        *error = "cannot create " + path;
-        return false;
+    const std::filesystem::path targetPath(path);
+    const std::string name = targetPath.filename().string();
+    if (name.empty()) {
+        *error = "not written: " + path + " names no file";
+        return PngWrite::kFailed;
     }
-    bool ok = EncodePng(file, static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height), rows.data());
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::remove(path.c_str());
-        *error = "cannot write " + path;
+    const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        *error = "cannot open the folder of " + path + ": " + std::strerror(errno);
+        return PngWrite::kFailed;
     }
-    return ok;
+    // Refused before any work, and again at the rename.
+    PngWrite result = PngWrite::kFailed;
+    if (Target target = InspectTarget(folder, name, path, error); target == Target::kRefused) {
+        result = PngWrite::kRefused;
+    } else if (target != Target::kUnknown) {
+        std::string temporary;
+        const int fd = CreateTemporary(folder, name, &temporary);
+        if (fd < 0) {
+            *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        } else {
+            // No fsync: a thumbnail can be made again, and the rename alone gives readers the old file
+            // or the whole new one.
+            bool ok = false;
+            int reason = 0;
+            if (FILE* file = fdopen(fd, "wb")) {
+                errno = 0;
+                ok = EncodePng(file, static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height),
+                               rows.data());
+                if (!ok) reason = errno;
+                if (std::fclose(file) != 0 && ok) {
+                    ok = false;
+                    reason = errno;
+                }
+            } else {
+                reason = errno;
+                close(fd);
+            }
+            if (!ok) {
+                *error = "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : "");
+            } else {
+                result = MoveIntoPlace(folder, temporary, name, path, error);
+            }
+            if (result != PngWrite::kWritten) unlinkat(folder, temporary.c_str(), 0);
+        }
+    }
+    close(folder);
+    return result;
 }

@@ -5,6 +5,15 @@
 
 #include "platform/gdi.h"
 
+enum class PngWrite {
+    kWritten,
+    kRefused,  // the target is a symbolic link, a folder or another file that is not a regular file
+    kFailed,   // not a 32-bit bitmap, or the file system said no
+};
+
 // Writes the 32-bit bitmap as an 8-bit RGBA PNG, top row first (a bitmap with a positive
-// height stores its rows bottom-up). Returns false with a reason when it cannot.
-bool WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error);
+// height stores its rows bottom-up). The picture goes to a new temporary file in the target's
+// folder (mode 0644 less the umask) that is then renamed over the target, so a reader sees the
+// old file or the whole new one. A regular file at the target is replaced; anything else there is
+// left alone and refused. No temporary file remains after a failure. `error` gets the reason.
+PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error);

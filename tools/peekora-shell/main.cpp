@@ -8,8 +8,11 @@
 // Finds each file's handler through the registry as the shell does (unless --handler names
 // one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
 // per file, tab-separated: file, handler, result, size, milliseconds of the request, and the
-// PNG written ("-" when none). Exit status: 0 when every
-// thumbnail was written, 1 when a request gave no picture, 2 for a usage error or no handler.
+// PNG written ("-" when none). A PNG is written to a temporary file beside its target and renamed
+// over it: a regular file there is replaced, a symbolic link or anything else is left alone.
+// Exit status, the highest any file asks for: 0 when every thumbnail was written, 1 when a request
+// gave no picture, 2 for a usage error or no handler, 3 when a PNG could not be written or its
+// target was refused, 4 when the registry could not be read (also told on stderr).
 // "handlers" prints one line per handler: family, class identifier in registry form, library file.
 #include <chrono>
 #include <climits>
@@ -39,6 +42,8 @@ namespace {
 constexpr int kExitWritten = 0;
 constexpr int kExitNoPicture = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitNotWritten = 3;
+constexpr int kExitRegistry = 4;
 
 struct Options {
     UINT size = 256;
@@ -152,6 +157,14 @@ void PrintLine(const std::string& file, const std::string& handler, const std::s
     std::fflush(stdout);
 }
 
+// The file's line and a message on stderr for a registry that could not be read.
+int RegistryUnreadable(const std::string& input, const std::string& handler, LONG code, double milliseconds) {
+    const std::string reason = "code " + std::to_string(code) + ": " + peekora::RegistryErrorText(code);
+    std::fprintf(stderr, "peekora-shell: %s: the registry could not be read (%s)\n", input.c_str(), reason.c_str());
+    PrintLine(input, handler, "registry unreadable (" + reason + ")", "-", milliseconds);
+    return kExitRegistry;
+}
+
 // One file: lookup, request, PNG. Returns the exit status this file asks for.
 int Thumbnail(const Options& options, RequestProtocol protocol, const std::string& input, const std::string& output) {
     std::error_code ec;
@@ -159,7 +172,12 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
     std::string path = ec ? input : absolute.lexically_normal().string();
 
     std::optional<CLSID> clsid = options.handler;
-    if (!clsid) clsid = peekora::FindThumbnailHandler(peekora::FromUtf8(fs::path(input).extension().string()));
+    if (!clsid) {
+        const peekora::HandlerLookup found =
+            peekora::FindThumbnailHandler(peekora::FromUtf8(fs::path(input).extension().string()));
+        if (found.registryError != ERROR_SUCCESS) return RegistryUnreadable(input, "-", found.registryError, 0.0);
+        clsid = found.handler;
+    }
     if (!clsid) {
         PrintLine(input, "-", "no handler", "-", 0.0);
         return kExitUsage;
@@ -171,6 +189,12 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
     std::string stage;
     HRESULT hr = peekora::RequestThumbnail(*clsid, protocol, peekora::FromUtf8(path), options.size, &bitmap, &stage);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (hr == REGDB_E_CLASSNOTREG) {
+        // Activation answers "not registered" for a registry it cannot read, too.
+        if (LONG code = peekora::CheckRegistryReadable(); code != ERROR_SUCCESS) {
+            return RegistryUnreadable(input, handler, code, ms);
+        }
+    }
     if (FAILED(hr)) {
         std::string result = ResultText(hr);
         if (stage != "GetThumbnail" && stage != "Extract") result += " (" + stage + ")";
@@ -182,11 +206,12 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
     GetObjectW(bitmap, sizeof bm, &bm);
     std::string size = std::to_string(bm.bmWidth) + "x" + std::to_string(bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight);
     std::string error;
-    bool written = WriteBitmapPng(bitmap, output, &error);
+    const PngWrite written = WriteBitmapPng(bitmap, output, &error);
     DeleteObject(bitmap);
-    if (!written) {
+    if (written != PngWrite::kWritten) {
+        std::fprintf(stderr, "peekora-shell: %s\n", error.c_str());
         PrintLine(input, handler, "S_OK, " + error, size, ms);
-        return kExitNoPicture;
+        return kExitNotWritten;
     }
     PrintLine(input, handler, ResultText(hr), size, ms, output);
     return kExitWritten;

@@ -5,16 +5,37 @@
 #include "platform/com.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/unique.h"
 
 namespace peekora {
 namespace {
 
-std::optional<CLSID> HandlerUnder(const std::wstring& classKey) {
-    const auto value =
-        ReadRegistryString(HKEY_CLASSES_ROOT, classKey + L"\\ShellEx\\" + ThumbnailHandlerKeyName(), nullptr);
+// Codes that say a key or value is not there, as opposed to a registry that cannot be read.
+bool IsAbsent(LONG code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_KEY_DELETED;
+}
+
+// The default value of HKCR\subKey when it is a string. ERROR_SUCCESS, with or without a value,
+// unless the registry could not be read.
+LONG ReadDefaultString(const std::wstring& subKey, std::optional<std::wstring>* value) {
+    value->reset();
+    UniqueHKey key;
+    LONG rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_QUERY_VALUE, key.Put());
+    if (rc == ERROR_SUCCESS) {
+        DWORD type = REG_NONE;
+        DWORD size = 0;
+        rc = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &size);
+        if (rc == ERROR_SUCCESS) *value = ReadRegistryString(key.Get(), nullptr);
+    }
+    return IsAbsent(rc) ? ERROR_SUCCESS : rc;
+}
+
+LONG HandlerUnder(const std::wstring& classKey, std::optional<CLSID>* handler) {
+    std::optional<std::wstring> value;
+    const LONG rc = ReadDefaultString(classKey + L"\\ShellEx\\" + ThumbnailHandlerKeyName(), &value);
     CLSID clsid{};
-    if (!value || FAILED(CLSIDFromString(value->c_str(), &clsid))) return {};
-    return clsid;
+    if (value && SUCCEEDED(CLSIDFromString(value->c_str(), &clsid))) *handler = clsid;
+    return rc;
 }
 
 }  // namespace
@@ -26,12 +47,41 @@ const wchar_t* ThumbnailHandlerKeyName() {
     return kThumbnailProviderKey;
 }
 
-std::optional<CLSID> FindThumbnailHandler(const std::wstring& extension) {
-    if (extension.size() < 2 || extension[0] != L'.') return {};
-    if (auto clsid = HandlerUnder(extension)) return clsid;
-    const auto progId = ReadRegistryString(HKEY_CLASSES_ROOT, extension, nullptr);
-    if (!progId || progId->empty()) return {};
-    return HandlerUnder(*progId);
+HandlerLookup FindThumbnailHandler(const std::wstring& extension) {
+    HandlerLookup found;
+    if (extension.size() < 2 || extension[0] != L'.') return found;
+    found.registryError = HandlerUnder(extension, &found.handler);
+    if (found.handler || found.registryError != ERROR_SUCCESS) return found;
+    std::optional<std::wstring> progId;
+    found.registryError = ReadDefaultString(extension, &progId);
+    if (!progId || progId->empty()) return found;
+    found.registryError = HandlerUnder(*progId, &found.handler);
+    return found;
+}
+
+LONG CheckRegistryReadable() {
+    UniqueHKey key;
+    const LONG rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_QUERY_VALUE, key.Put());
+    return IsAbsent(rc) ? ERROR_SUCCESS : rc;
+}
+
+std::string RegistryErrorText(LONG code) {
+    switch (code) {
+        case ERROR_BADDB:
+        case ERROR_REGISTRY_CORRUPT:
+            return "the registry database is damaged";
+        case ERROR_CANTOPEN:
+            return "the registry database cannot be opened";
+        case ERROR_CANTREAD:
+            return "the registry database cannot be read";
+        case ERROR_ACCESS_DENIED:
+            return "access to the registry is denied";
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return "out of memory";
+        default:
+            return "the registry call failed";
+    }
 }
 
 std::optional<CLSID> ParseHandlerName(const std::wstring& text) {
