@@ -126,7 +126,7 @@ int32_t VideoThumbnailProvider::ProcessWithFfmpeg(HBITMAP* bitmap, bool coverArt
     LogMessage(L"Initial seek position is %lld.", static_cast<long long>(position));
     bool faulted = false;
     result = input->ReadThumbnail(*this, edge, bitmap, &faulted, false);
-    if (result >= 0 || faulted) return result;
+    if (result >= 0 || faulted || result == AVERROR_EXIT) return result;
     if (cover) {
         *coverUnusable = coverArt;
         return result;
@@ -143,7 +143,7 @@ int32_t VideoThumbnailProvider::RetryReading(MediaInput& input, int64_t initialP
     const int32_t savedRetryCount = settings.MaxRetryCount;
     settings.MaxRetryCount = TimesFour(savedRetryCount);
     result = input.ReadThumbnail(*this, edge, bitmap, &faulted, true);
-    if (result >= 0 || faulted) return result;
+    if (result >= 0 || faulted || result == AVERROR_EXIT) return result;
 
     LogMessage(L"3rd try. New seek position is %lld, luminance & entropy disabled.",
                static_cast<long long>(initialPosition));
@@ -153,7 +153,7 @@ int32_t VideoThumbnailProvider::RetryReading(MediaInput& input, int64_t initialP
     result = input.Seek(initialPosition);
     if (result < 0) return result;
     result = input.ReadThumbnail(*this, edge, bitmap, &faulted, false);
-    if (result >= 0 || faulted) return result;
+    if (result >= 0 || faulted || result == AVERROR_EXIT) return result;
 
     LogMessage(L"4th try. New seek position is 0, luminance & entropy disabled.");
     settings.MaxRetryCount = TimesFour(settings.MaxRetryCount);

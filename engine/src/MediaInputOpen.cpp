@@ -1,6 +1,8 @@
 // Opening an input in four steps: the demuxer over the source's I/O context, its stream
 // information, the choice of the stream that gives the picture, and that stream's decoder.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "FaultGuard.h"
 #include "ThumbnailSize.h"
@@ -90,10 +92,19 @@ int32_t MediaInput::Open(bool coverArt, bool& frameMode) {
     // Without the source's demuxer context FFmpeg would open the name as a file of its own.
     if (!source_.FormatContext() || !source_.FormatContext()->pb) return AVERROR(EINVAL);
     frameMode = true;
+    // A still picture reads one picture's worth of bytes in all; other inputs read a bounded
+    // amount while their streams are probed, then what the reading loop asks for.
+    RequestBudget& budget = source_.Budget();
+    if (mediaKind_ == kMediaImage) {
+        budget.LimitReadsInAll(request_budget::kStillPictureReadLimit);
+    } else {
+        budget.LimitFurtherReads(request_budget::kProbeReadLimit);
+    }
     int32_t result = OpenDemuxer(frameMode);
+    if (result >= 0) result = ReadStreamInformation();
+    if (mediaKind_ != kMediaImage) budget.LimitFurtherReads(-1);
     if (result < 0) return result;
-    result = ReadStreamInformation();
-    if (result < 0) return result;
+    if (budget.Expired()) return AVERROR_EXIT;
     StreamChoice choice;
     result = ChooseStream(coverArt, frameMode, &choice);
     if (result < 0 || !choice.openDecoder) return result;
@@ -110,8 +121,9 @@ int32_t MediaInput::OpenDemuxer(bool& frameMode) {
     int result = 0;
     // FFmpeg frees the context itself when the open fails and leaves null behind.
     AVFormatContext* context = source_.TakeFormatContext();
-    const bool completed = Guarded(L"Access Violation exception while calling avformat_open_input.",
-                                   [&] { result = avformat_open_input(&context, name.c_str(), forcedFormat, nullptr); });
+    const bool completed = Guarded(L"Access Violation exception while calling avformat_open_input.", [&] {
+        result = avformat_open_input(&context, name.c_str(), forcedFormat, nullptr);
+    });
     source_.AdoptFormatContext(context);
     if (!completed) return -1;
     if (result < 0) return result;
@@ -122,12 +134,30 @@ int32_t MediaInput::OpenDemuxer(bool& frameMode) {
 int32_t MediaInput::ReadStreamInformation() {
     AVFormatContext* context = source_.FormatContext();
     if (FileExtension(inputName_) == L"gif" || !NeedsStreamInformation(context, mediaKind_)) return 0;
-    int result = 0;
-    if (!Guarded(L"Access Violation exception while calling avformat_find_stream_info.",
-                 [&] { result = avformat_find_stream_info(context, nullptr); })) {
-        return -1;
+    // Probing decodes a picture of each stream with decoders of its own: they get the same
+    // pixel limit and single thread as the reading loop's, so that no picture above the limit
+    // is ever decoded and no thread pool is made for one picture.
+    const unsigned streams = context->nb_streams;
+    std::vector<AVDictionary*> options(streams, nullptr);
+    const std::string maxPixels = std::to_string(MaxPixels());
+    for (AVDictionary*& streamOptions : options) {
+        av_dict_set(&streamOptions, "threads", "1", 0);
+        av_dict_set(&streamOptions, "max_pixels", maxPixels.c_str(), 0);
     }
-    return result;
+    AVDictionary** optionArray = options.empty() ? nullptr : options.data();
+    int result = 0;
+    const bool completed = Guarded(L"Access Violation exception while calling avformat_find_stream_info.",
+                                   [&] { result = avformat_find_stream_info(context, optionArray); });
+    for (AVDictionary*& streamOptions : options) av_dict_free(&streamOptions);
+    return completed ? result : -1;
+}
+
+int64_t MediaInput::MaxPixels() const {
+    // Still pictures keep the picture codec's own limit: scans and panoramas are that large,
+    // and many of them are one-bit or reduced while decoding. A moving picture or a cover above
+    // the request's limit is no real file.
+    if (mediaKind_ == kMediaImage) return static_cast<int64_t>(peekora::kMaxPicturePixels);
+    return request_budget::kMaxDecodedPixels;
 }
 
 int32_t MediaInput::ChooseStream(bool coverArt, bool& frameMode, StreamChoice* choice) {
@@ -142,8 +172,8 @@ int32_t MediaInput::ChooseStream(bool coverArt, bool& frameMode, StreamChoice* c
             }
             if (preferCover && frameMode && kind == kMediaAudio) {
                 // No cover stream: the audio stream's metadata may still hold a picture.
-                *choice = StreamChoice{FirstStreamOfType(context, AVMEDIA_TYPE_AUDIO), nullptr, false,
-                                       AVMEDIA_TYPE_AUDIO};
+                *choice =
+                    StreamChoice{FirstStreamOfType(context, AVMEDIA_TYPE_AUDIO), nullptr, false, AVMEDIA_TYPE_AUDIO};
                 frameMode = false;
                 return;
             }
@@ -170,9 +200,9 @@ int32_t MediaInput::OpenDecoder(const StreamChoice& choice) {
     // Decoding stays on this thread, inside its guard.
     codecContext_->thread_count = 1;
     codecContext_->pkt_timebase = selectedStream_->time_base;
-    // A header claiming a huge picture fails its decode instead of allocating gigabytes.
-    codecContext_->max_pixels = static_cast<int64_t>(peekora::kMaxPicturePixels);
     codecContext_->lowres = ChooseLowres(choice.decoder, selectedStream_, maxLowres_, lowresEdge_);
+    // A header claiming a huge picture fails its decode instead of allocating gigabytes.
+    codecContext_->max_pixels = MaxPixels();
     AVCodecContext* decoderContext = codecContext_.get();
     const AVCodec* decoder = choice.decoder;
     if (!Guarded(L"Access Violation exception while calling avcodec_open2.",

@@ -2,7 +2,6 @@
 // thumbnail size, rendered into a bitmap in the handler's orientation and judged by the quality
 // gate until one is taken or the input ends.
 #include "FaultGuard.h"
-#include "platform/ffmpeg_owners.h"
 #include "FrameImage.h"
 #include "QualityGate.h"
 #include "Scaler.h"
@@ -11,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
 #include "engine/ThumbnailProvider.h"
+#include "platform/ffmpeg_owners.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ int ReadAndDecode(ReadLoop& loop, bool* gotPicture, bool* faulted) {
 }
 
 // Scales, renders and judges one picture. The bitmap when it is taken, else null.
-HBITMAP ProcessFrame(ThumbnailProvider& provider, peekora::ScalerPtr& scaler, const AVFrame* decoded, AVFrame* destination,
-                     int32_t width, int32_t height) {
+HBITMAP ProcessFrame(ThumbnailProvider& provider, peekora::ScalerPtr& scaler, const AVFrame* decoded,
+                     AVFrame* destination, int32_t width, int32_t height) {
     GetScaler(scaler, decoded, width, height, provider.Settings().ScalingMethod);
     if (!ScaleFrame(scaler.get(), decoded, destination)) {
         provider.CountRejection();
@@ -173,7 +173,10 @@ int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edg
 
     provider.StartReadingLoop();
     bool firstPicture = true;
+    RequestBudget& budget = input.Budget();
     for (;;) {
+        // Decoding reads no bytes for many pictures at a time: the deadline is checked here too.
+        if (budget.Expired()) return AVERROR_EXIT;
         bool gotPicture = false;
         const int result = ReadAndDecode(loop, &gotPicture, faulted);
         if (result < 0) return result;
@@ -191,8 +194,8 @@ int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edg
                 return allocated;
             }
         }
-        *bitmap = ProcessFrame(provider, scaler, decoded, destination.frame.get(),
-                               destination.size.width, destination.size.height);
+        *bitmap = ProcessFrame(provider, scaler, decoded, destination.frame.get(), destination.size.width,
+                               destination.size.height);
         if (*bitmap) return result;
     }
 }

@@ -99,6 +99,8 @@ int ResetInput(MediaSource& source) {
     formatContext->pb = ioContext.get();
     formatContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     formatContext->io_open = RefuseNestedOpen;
+    // Long operations that read no bytes (probing, seeking inside what was read) ask this.
+    formatContext->interrupt_callback = AVIOInterruptCB{StreamInterruptCallback, &source};
     // Demuxers that open a nested demuxer of their own (concat) hand it this whitelist instead
     // of the hook: an empty list lets no protocol through.
     if (av_opt_set(formatContext.get(), "protocol_whitelist", "", 0) < 0) return AVERROR(ENOMEM);
@@ -110,12 +112,20 @@ int ResetInput(MediaSource& source) {
 int StreamReadCallback(void* opaque, uint8_t* buffer, int size) {
     auto* source = static_cast<MediaSource*>(opaque);
     if (!source || !source->Stream() || !buffer || size < 0) return AVERROR(EINVAL);
+    RequestBudget& budget = source->Budget();
+    if (budget.Expired()) return AVERROR_EXIT;
+    // Past the read limit the file ends, so that the demuxer finishes with what it has.
+    const int64_t allowance = budget.ReadAllowance();
+    if (allowance == 0) return AVERROR_EOF;
+    if (allowance > 0 && allowance < size) size = static_cast<int>(allowance);
     ULONG delivered = 0;
     const HRESULT hr = source->Stream()->Read(buffer, static_cast<ULONG>(size), &delivered);
     if (FAILED(hr)) return FfmpegError(kReadErrors, hr);
     // FFmpeg 5.1 takes 0 as "no data yet" rather than the end, and would ask again for ever.
     if (delivered == 0) return AVERROR_EOF;
-    return static_cast<int>(std::min<ULONG>(delivered, static_cast<ULONG>(size)));
+    const int count = static_cast<int>(std::min<ULONG>(delivered, static_cast<ULONG>(size)));
+    budget.CountRead(count);
+    return count;
 }
 
 int64_t StreamSeekCallback(void* opaque, int64_t offset, int whence) {
@@ -153,4 +163,9 @@ int64_t StreamSeekCallback(void* opaque, int64_t offset, int whence) {
         return AVERROR(EINVAL);
     }
     return result < 0 ? result : result - start;
+}
+
+int StreamInterruptCallback(void* opaque) {
+    auto* source = static_cast<MediaSource*>(opaque);
+    return source != nullptr && source->Budget().Expired() ? 1 : 0;
 }

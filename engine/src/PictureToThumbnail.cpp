@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "FaultGuard.h"
+#include "engine/RequestBudget.h"
 #include "platform/picture.h"
 
 namespace {
@@ -37,10 +38,13 @@ HRESULT PictureToThumbnail(uint32_t edge, const uint8_t* data, size_t size, HBIT
     try {
         // The picture's bytes come from the file: its decode runs inside the fault guard like
         // every other FFmpeg call that parses file data.
+        // Decoded no larger than the thumbnail needs where the codec can, and refused above the
+        // request's pixel limit where it cannot.
+        const peekora::DecodeLimits limits{edge, static_cast<uint64_t>(request_budget::kMaxDecodedPixels)};
         peekora::Picture picture;
         HRESULT decoded = E_FAIL;
         if (!Guarded(L"Access Violation exception while calling DecodePicture.",
-                     [&] { decoded = peekora::DecodePicture(data, size, &picture); })) {
+                     [&] { decoded = peekora::DecodePicture(data, size, &picture, limits); })) {
             return E_NOTIMPL;
         }
         if (FAILED(decoded)) return E_NOTIMPL;

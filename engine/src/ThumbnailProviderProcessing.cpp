@@ -1,6 +1,7 @@
 // How every handler's processing runs and ends: the start line, the subclass's MakeThumbnail
 // hook, then the bitmap handed out or the failure logged and E_NOTIMPL.
 #include "engine/Log.h"
+#include "engine/RequestBudget.h"
 #include "engine/ThumbnailProvider.h"
 
 extern "C" {
@@ -14,7 +15,10 @@ HRESULT ThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
     try {
         LogMessage(L"Start processing %ls. Size = %d", location.c_str(), static_cast<int>(edge));
         // Nothing to read: the object was only given a path, or its request is over.
-        if (source && source->Stream()) result = MakeThumbnail(bitmap);
+        if (source && source->Stream()) {
+            source->StartBudget(RequestBudget());  // the request's time runs from here
+            result = MakeThumbnail(bitmap);
+        }
     } catch (...) {
         result = ProcessingResult::Faulted();
     }

@@ -178,6 +178,33 @@ Picture Solid(UINT width, UINT height, Rgba colour) {
     return p;
 }
 
+TEST_F(PictureCodecTest, DecodesForAThumbnailNoLargerThanItNeedsAndWithinItsPixelLimit) {
+    const Bytes jpeg = Generate("jpg", "-f lavfi -i testsrc2=size=2048x1536");
+    const Bytes png = Quadrants("png");
+    struct Case {
+        const char* name;
+        const Bytes* bytes;
+        peekora::DecodeLimits limits;
+        HRESULT expected;
+        UINT width;
+        UINT height;
+    } cases[] = {
+        {"JPEG at 1/8 still covers 256", &jpeg, {256, 1000}, S_OK, 256, 192},
+        {"JPEG at 1/4 for 300", &jpeg, {300, 1000}, S_OK, 512, 384},
+        {"JPEG at full size without an edge", &jpeg, {0, peekora::kMaxPicturePixels}, S_OK, 2048, 1536},
+        {"JPEG at full size above the limit", &jpeg, {0, 2048 * 1536 - 1}, E_OUTOFMEMORY, 0, 0},
+        {"PNG inside the limit", &png, {256, 64 * 32}, S_OK, 64, 32},
+        {"PNG above the limit", &png, {256, 64 * 32 - 1}, E_OUTOFMEMORY, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        EXPECT_EQ(peekora::DecodePicture(c.bytes->data(), c.bytes->size(), &picture, c.limits), c.expected);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+    }
+}
+
 TEST_F(PictureCodecTest, ScalesDownAndUpKeepingTheLayout) {
     const Bytes png = Quadrants("png");
     Picture picture;

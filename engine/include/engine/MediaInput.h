@@ -50,6 +50,7 @@ public:
     int32_t SelectedType() const { return selectedType_; }  // AVMEDIA_TYPE_VIDEO, _AUDIO or _ATTACHMENT
     AVCodecContext* CodecContext() const { return codecContext_.get(); }
     AVFrame* DecodedFrame() const { return decodedFrame_.get(); }
+    RequestBudget& Budget() { return source_.Budget(); }
 
     // What the stream choice of Open found (defined with Open).
     struct StreamChoice;
@@ -59,6 +60,8 @@ private:
     int32_t ReadStreamInformation();
     int32_t ChooseStream(bool coverArt, bool& frameMode, StreamChoice* choice);
     int32_t OpenDecoder(const StreamChoice& choice);
+    // The decoders' pixel limit for this input.
+    int64_t MaxPixels() const;
 
     MediaSource& source_;
     std::wstring inputName_;

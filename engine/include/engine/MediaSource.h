@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/RequestBudget.h"
 #include "platform/com.h"
 #include "platform/objidl.h"
 
@@ -32,6 +33,10 @@ public:
     // FFmpeg's absolute positions are relative to it. Set by a hook before the first ResetInput.
     int64_t StartOffset() const { return startOffset_; }
     void SetStartOffset(int64_t offset) { startOffset_ = offset; }
+    // What the current request may still spend; the read callback and FFmpeg's interrupt
+    // callback hold FFmpeg to it.
+    RequestBudget& Budget() { return budget_; }
+    void StartBudget(RequestBudget budget) { budget_ = budget; }
 
     // For avformat_open_input, which frees the context it is given when it fails: the demuxer
     // context is handed over, and what the call leaves (or null) is taken back.
@@ -46,15 +51,17 @@ private:
     std::unique_ptr<AVIOContext, IoContextFreer> ioContext_;
     std::unique_ptr<AVFormatContext, DemuxerCloser> formatContext_;
     int64_t startOffset_ = 0;
+    RequestBudget budget_;
 };
 
 // Makes a fresh demuxer context and I/O context over the source's stream. Returns 0, or a
 // negative FFmpeg code when a context cannot be allocated (the source then has no demuxer).
 int ResetInput(MediaSource& source);
 
-// FFmpeg's read and seek callbacks; opaque is the MediaSource.
+// FFmpeg's read, seek and interrupt callbacks; opaque is the MediaSource.
 int StreamReadCallback(void* opaque, uint8_t* buffer, int size);
 int64_t StreamSeekCallback(void* opaque, int64_t offset, int whence);
+int StreamInterruptCallback(void* opaque);
 
 // A read-only IStream over a regular file (platform path). A file that cannot be opened, or
 // that is not a regular file, gives a stream in the failed state.

@@ -18,9 +18,18 @@ struct Picture {
 // Pictures above this many pixels are refused rather than decoded.
 constexpr uint64_t kMaxPicturePixels = 100'000'000;
 
+// What a decode made for a thumbnail may spend. A picture whose decoder can reduce it while
+// decoding (JPEG, by 1/2 to 1/8) is decoded at the smallest size whose longer side is still at
+// least `minEdge`; other pictures above `maxPixels` are refused before they are decoded.
+struct DecodeLimits {
+    UINT minEdge = 0;  // 0: the full size
+    uint64_t maxPixels = kMaxPicturePixels;
+};
+
 // S_OK, or E_FAIL when the bytes are not a picture this codec reads (never crashes on
-// damaged bytes); E_OUTOFMEMORY above kMaxPicturePixels.
+// damaged bytes); E_OUTOFMEMORY above kMaxPicturePixels (or the limits' maxPixels).
 PEEKORA_API HRESULT DecodePicture(const BYTE* data, size_t size, Picture* out);
+PEEKORA_API HRESULT DecodePicture(const BYTE* data, size_t size, Picture* out, const DecodeLimits& limits);
 // A high-quality resampling to width x height (both >= 1); the picture may be enlarged.
 PEEKORA_API HRESULT ScalePicture(const Picture& in, UINT width, UINT height, Picture* out);
 // A bottom-up 32-bit DIB section of the picture, each pixel composed over `background`

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/ffmpeg_owners.h"
 #include "PictureFormat.h"
+#include "platform/ffmpeg_owners.h"
 #include "platform/picture.h"
 
 extern "C" {
@@ -27,21 +27,35 @@ constexpr const char* kPictureDemuxers =
 constexpr int kMaxDemuxedPackets = 64;
 constexpr int kIoBufferSize = 16384;
 
-bool TooLarge(uint64_t width, uint64_t height) {
-    return width != 0 && height > kMaxPicturePixels / width;
+bool TooLarge(uint64_t width, uint64_t height, uint64_t maxPixels = kMaxPicturePixels) {
+    return width != 0 && height > maxPixels / width;
 }
 
-// Opens a decoder for one picture: a single thread and the pixel limit. Decoders keep their
-// ordinary tolerance (strict mode refuses sound files with unknown tags); a picture they mark
-// as corrupt is refused afterwards.
-CodecContextPtr OpenDecoder(AVCodecID id, const AVCodecParameters* parameters) {
+// The reduction (0 to the decoder's maximum) that keeps the longer side at least `minEdge`.
+int ReducedResolution(const AVCodec* codec, uint64_t width, uint64_t height, UINT minEdge) {
+    if (minEdge == 0 || codec->max_lowres <= 0) return 0;
+    const uint64_t longer = std::max(width, height);
+    int factor = 0;
+    while (factor < codec->max_lowres && ((longer + (uint64_t{2} << factor) - 1) >> (factor + 1)) >= minEdge) ++factor;
+    return factor;
+}
+
+// Opens a decoder for one picture: a single thread and the pixel limit, and a reduced
+// resolution when the picture's declared size allows it. Decoders keep their ordinary
+// tolerance (strict mode refuses sound files with unknown tags); a picture they mark as corrupt
+// is refused afterwards.
+CodecContextPtr OpenDecoder(AVCodecID id, const AVCodecParameters* parameters, const DecodeLimits& limits,
+                            uint64_t width = 0, uint64_t height = 0) {
     const AVCodec* codec = avcodec_find_decoder(id);
     if (!codec) return nullptr;
     CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) throw std::bad_alloc();
     if (parameters && avcodec_parameters_to_context(context.get(), parameters) < 0) return nullptr;
     context->thread_count = 1;
-    context->max_pixels = static_cast<int64_t>(kMaxPicturePixels);
+    context->lowres = ReducedResolution(codec, width, height, limits.minEdge);
+    // A reduced decode allocates a fraction of the picture; the full size still has to pass
+    // the codec's own limit.
+    context->max_pixels = static_cast<int64_t>(context->lowres > 0 ? kMaxPicturePixels : limits.maxPixels);
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
     return context;
 }
@@ -121,13 +135,15 @@ HRESULT ConvertToBgra(const AVFrame* frame, Picture* out) {
     return S_OK;
 }
 
-HRESULT DecodeKnownFormat(AVCodecID id, const BYTE* data, size_t size, Picture* out) {
+HRESULT DecodeKnownFormat(AVCodecID id, const BYTE* data, size_t size, const DecodeLimits& limits, Picture* out) {
     uint64_t width = 0, height = 0;
-    if (DeclaredSize(id, data, size, &width, &height) && TooLarge(width, height)) return E_OUTOFMEMORY;
+    const bool declared = DeclaredSize(id, data, size, &width, &height);
+    if (declared && TooLarge(width, height)) return E_OUTOFMEMORY;
     if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return E_OUTOFMEMORY;
 
-    CodecContextPtr context = OpenDecoder(id, nullptr);
+    CodecContextPtr context = OpenDecoder(id, nullptr, limits, width, height);
     if (!context) return E_FAIL;
+    if (context->lowres == 0 && declared && TooLarge(width, height, limits.maxPixels)) return E_OUTOFMEMORY;
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     if (!packet || !frame || av_new_packet(packet.get(), static_cast<int>(size)) < 0) return E_OUTOFMEMORY;
@@ -174,7 +190,7 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
-HRESULT DecodeThroughDemuxer(const BYTE* data, size_t size, Picture* out) {
+HRESULT DecodeThroughDemuxer(const BYTE* data, size_t size, const DecodeLimits& limits, Picture* out) {
     MemoryFile file{data, size};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer) return E_OUTOFMEMORY;
@@ -205,10 +221,11 @@ HRESULT DecodeThroughDemuxer(const BYTE* data, size_t size, Picture* out) {
     }
     if (index < 0) return E_FAIL;
     const AVCodecParameters* parameters = format->streams[index]->codecpar;
-    if (TooLarge(static_cast<uint64_t>(std::max(parameters->width, 0)),
-                 static_cast<uint64_t>(std::max(parameters->height, 0))))
-        return E_OUTOFMEMORY;
-    CodecContextPtr context = OpenDecoder(parameters->codec_id, parameters);
+    const auto width = static_cast<uint64_t>(std::max(parameters->width, 0));
+    const auto height = static_cast<uint64_t>(std::max(parameters->height, 0));
+    if (TooLarge(width, height)) return E_OUTOFMEMORY;
+    CodecContextPtr context = OpenDecoder(parameters->codec_id, parameters, limits, width, height);
+    if (context && context->lowres == 0 && TooLarge(width, height, limits.maxPixels)) return E_OUTOFMEMORY;
     if (!context) return E_FAIL;
 
     PacketPtr packet(av_packet_alloc());
@@ -230,13 +247,17 @@ HRESULT DecodeThroughDemuxer(const BYTE* data, size_t size, Picture* out) {
 }  // namespace
 
 HRESULT DecodePicture(const BYTE* data, size_t size, Picture* out) {
+    return DecodePicture(data, size, out, DecodeLimits{});
+}
+
+HRESULT DecodePicture(const BYTE* data, size_t size, Picture* out, const DecodeLimits& limits) {
     if (!out) return E_POINTER;
     *out = Picture{};
     if (!data || size == 0) return E_FAIL;
     try {
         const AVCodecID id = CodecFromSignature(data, size);
-        const HRESULT hr =
-            id != AV_CODEC_ID_NONE ? DecodeKnownFormat(id, data, size, out) : DecodeThroughDemuxer(data, size, out);
+        const HRESULT hr = id != AV_CODEC_ID_NONE ? DecodeKnownFormat(id, data, size, limits, out)
+                                                  : DecodeThroughDemuxer(data, size, limits, out);
         if (FAILED(hr)) *out = Picture{};
         return hr;
     } catch (const std::bad_alloc&) {

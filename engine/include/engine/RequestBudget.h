@@ -1,0 +1,56 @@
+// What one thumbnail request may spend, whatever the file: a wall-clock deadline, and limits on
+// the bytes read where a file could otherwise make FFmpeg read all of itself (probing its
+// streams, a still picture's one packet) and on the pixels of one decoded picture. The figures
+// and why they are what they are: docs/limits.md.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace request_budget {
+
+// A request that has not made its thumbnail by then gives up. The slowest file of the
+// benchmark corpus (a 4K HEVC clip whose first 50 pictures the quality gate rejects) takes
+// about 1.4 s on the reference machine.
+inline constexpr std::chrono::milliseconds kTimeLimit{4000};
+// Bytes the demuxer may read while it opens the input and probes its streams; FFmpeg's own
+// probe needs at most its probe size (5 MB by default) beyond the headers.
+inline constexpr int64_t kProbeReadLimit = int64_t{32} << 20;
+// Bytes a still picture (or an audio file's picture-only input) may read in all: its one
+// packet never grows past this, however long the file is.
+inline constexpr int64_t kStillPictureReadLimit = int64_t{64} << 20;
+// Pixels of one decoded video picture or cover picture (8K video fits; still pictures keep the
+// picture codec's own limit of 100 megapixels, since scans and panoramas are that large).
+inline constexpr int64_t kMaxDecodedPixels = int64_t{8192} * 4608;
+
+}  // namespace request_budget
+
+// The deadline and byte limit of one request, kept by its source and checked by FFmpeg's
+// interrupt callback, the read callback and the reading loop.
+class RequestBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit RequestBudget(std::chrono::milliseconds timeLimit = request_budget::kTimeLimit)
+        : deadline_(Clock::now() + timeLimit), timeLimit_(timeLimit) {}
+
+    // True once the deadline has passed; logs "Time limit of %d ms reached." the first time.
+    bool Expired();
+    // Counts bytes read; a read beyond the limit is answered as the end of the file.
+    void CountRead(int64_t bytes) { bytesRead_ += bytes; }
+    int64_t BytesRead() const { return bytesRead_; }
+    // Reads end `limit` bytes after what has been read so far (negative: no limit).
+    void LimitFurtherReads(int64_t limit) { readLimit_ = limit < 0 ? -1 : bytesRead_ + limit; }
+    void LimitReadsInAll(int64_t limit) { readLimit_ = limit; }
+    // How much may still be read, or -1 without a limit.
+    int64_t ReadAllowance() const {
+        return readLimit_ < 0 ? -1 : (readLimit_ > bytesRead_ ? readLimit_ - bytesRead_ : 0);
+    }
+
+private:
+    Clock::time_point deadline_;
+    std::chrono::milliseconds timeLimit_;
+    int64_t bytesRead_ = 0;
+    int64_t readLimit_ = -1;
+    bool reported_ = false;
+};

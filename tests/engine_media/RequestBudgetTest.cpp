@@ -1,0 +1,125 @@
+// What one request may spend: its deadline ends the open and the reading loop with their log
+// line, still pictures and stream probing read a bounded number of bytes however long the file
+// is, and no picture above the pixel limit is decoded, not even by stream probing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "MediaTestSupport.h"
+#include "engine/RequestBudget.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace peekora_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RequestBudgetTest : public MediaTest {
+protected:
+    // `path` grown to `bytes` with a zero tail: sparse, so it costs no disk.
+    std::string WithZeroTail(const std::string& path, int64_t bytes) {
+        const std::string grown = path + ".tail" + std::filesystem::path(path).extension().string();
+        std::filesystem::copy_file(path, grown, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(truncate(grown.c_str(), bytes), 0);
+        return grown;
+    }
+
+    // Opens and reads one thumbnail as a handler would; the loop's result.
+    int32_t Thumbnail(OpenedInput& opened, bool frameMode = true) {
+        const int32_t open = opened.Open();
+        if (open < 0) return open;
+        auto provider = MakeProvider();
+        provider->frameMode = frameMode && opened.frameMode;
+        provider->settings.Entropy = false;
+        provider->settings.Luminance = false;
+        HBITMAP bitmap = nullptr;
+        bool faulted = false;
+        const int32_t result = opened.input->ReadThumbnail(*provider, 64, &bitmap, &faulted, true);
+        EXPECT_EQ(result >= 0, bitmap != nullptr);
+        if (bitmap) DeleteObject(bitmap);
+        return result;
+    }
+};
+
+TEST_F(RequestBudgetTest, ThePassedDeadlineEndsTheOpenAndTheReadingLoopWithOneLogLine) {
+    const std::string clip = Fixture("clip.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 2 -pix_fmt yuv420p");
+
+    OpenedInput late(clip, kMediaVideo);
+    late.source.StartBudget(RequestBudget(0ms));
+    EXPECT_LT(late.Open(), 0);
+
+    OpenedInput opened(clip, kMediaVideo);
+    ASSERT_GE(opened.Open(), 0);
+    opened.source.StartBudget(RequestBudget(0ms));  // the time runs out after the open
+    auto provider = MakeProvider();
+    provider->frameMode = true;
+    HBITMAP bitmap = nullptr;
+    bool faulted = false;
+    EXPECT_EQ(opened.input->ReadThumbnail(*provider, 64, &bitmap, &faulted, false), AVERROR_EXIT);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_FALSE(faulted);
+
+    const std::string log = root.DebugOutput();
+    size_t lines = 0;
+    for (size_t at = log.find("Time limit of 0 ms reached."); at != std::string::npos;
+         at = log.find("Time limit of 0 ms reached.", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << log;  // once per request, not once per check
+}
+
+TEST_F(RequestBudgetTest, AStillPictureReadsOnePicturesWorthNotTheRestOfTheFile) {
+    struct Case {
+        const char* name;
+        const char* args;
+    } cases[] = {
+        {"picture.png", "-f lavfi -i testsrc2=size=96x64 -frames:v 1"},
+        {"picture.jpg", "-f lavfi -i testsrc2=size=96x64 -frames:v 1"},
+        {"picture.gif", "-f lavfi -i testsrc2=size=96x64 -frames:v 1"},
+        {"picture.tga", "-f lavfi -i testsrc2=size=96x64 -frames:v 1"},
+    };
+    constexpr int64_t kFileBytes = int64_t{256} << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string grown = WithZeroTail(Fixture(c.name, c.args), kFileBytes);
+        OpenedInput opened(grown, kMediaImage, peekora::FromUtf8(Fixture(c.name, c.args)));
+        EXPECT_GE(Thumbnail(opened, false), 0);
+        EXPECT_LE(opened.source.Budget().BytesRead(), request_budget::kStillPictureReadLimit);
+    }
+}
+
+TEST_F(RequestBudgetTest, ProbingAZeroTailStopsAtTheProbeLimitAndTheVideoStillGivesItsThumbnail) {
+    const std::string clip = Fixture("small.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 1 -pix_fmt yuv420p");
+    const std::string grown = WithZeroTail(clip, int64_t{1} << 30);
+    OpenedInput opened(grown, kMediaVideo, L"small.mkv");
+    ASSERT_GE(opened.Open(), 0);
+    EXPECT_LE(opened.source.Budget().BytesRead(), request_budget::kProbeReadLimit + (int64_t{1} << 20));
+    auto provider = MakeProvider();
+    provider->frameMode = true;
+    provider->settings.Entropy = false;
+    provider->settings.Luminance = false;
+    HBITMAP bitmap = nullptr;
+    bool faulted = false;
+    EXPECT_GE(opened.input->ReadThumbnail(*provider, 64, &bitmap, &faulted, false), 0);
+    EXPECT_NE(bitmap, nullptr);
+    if (bitmap) DeleteObject(bitmap);
+}
+
+TEST_F(RequestBudgetTest, NoPictureAboveThePixelLimitIsDecodedNotEvenByProbing) {
+    // 8192 x 8192 is above the limit (8192 x 4608) yet tiny when encoded.
+    const std::string huge = Fixture("huge.mkv", "-f lavfi -i color=black:size=8192x8192 -frames:v 1 -c:v png");
+    OpenedInput opened(huge, kMediaVideo);
+    EXPECT_LT(Thumbnail(opened), 0);
+    EXPECT_NE(root.DebugOutput().find("8192x8192"), std::string::npos) << root.DebugOutput();
+
+    // Just inside the limit still works.
+    const std::string wide = Fixture("wide.mkv", "-f lavfi -i color=black:size=4096x2048 -frames:v 1 -c:v png");
+    OpenedInput fits(wide, kMediaVideo);
+    EXPECT_GE(Thumbnail(fits), 0);
+}
+
+}  // namespace
+}  // namespace peekora_test
