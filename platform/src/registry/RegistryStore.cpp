@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/Directories.h"
 #include "platform/fileapi.h"
@@ -295,9 +296,11 @@ LONG RegistryStore::Adopt(Connection db, Mode mode) {
 }
 
 void RegistryStore::Abandon() {
-    // Closing would release locks and files that belong to the parent's connection.
+    // Closing would release locks and files that belong to the parent's connection. It stays
+    // reachable from a list that is never freed, so that a leak checker sees it held, not lost.
+    static auto* const abandoned = new std::vector<sqlite3*>;
     for (auto& s : statements_) (void)s.release();
-    (void)db_.release();
+    abandoned->push_back(db_.release());
     openRoot_.clear();
 }
 
