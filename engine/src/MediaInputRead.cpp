@@ -174,6 +174,13 @@ int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edg
     provider.StartReadingLoop();
     bool firstPicture = true;
     RequestBudget& budget = input.Budget();
+    // Each picture renews what the loop may read before the next one; the limit ends with the loop.
+    struct StepLimit {
+        RequestBudget& budget;
+        explicit StepLimit(RequestBudget& b) : budget(b) { Renew(); }
+        ~StepLimit() { budget.LimitFurtherReads(-1); }
+        void Renew() { budget.LimitFurtherReads(request_budget::kReadWithoutPictureLimit); }
+    } stepLimit(budget);
     for (;;) {
         // Decoding reads no bytes for many pictures at a time: the deadline is checked here too.
         if (budget.Expired()) return AVERROR_EXIT;
@@ -181,6 +188,7 @@ int32_t RunReadLoop(MediaInput& input, ThumbnailProvider& provider, uint32_t edg
         const int result = ReadAndDecode(loop, &gotPicture, faulted);
         if (result < 0) return result;
         if (!gotPicture) continue;
+        stepLimit.Renew();
         if (firstPicture) {
             if (!ignoreKeyFrameRule && decoded->key_frame == 0) {
                 LogMessage(L"Initial frame from video stream isn't a key frame. Invalidate current reading loop.");

@@ -108,6 +108,28 @@ TEST_F(RequestBudgetTest, ProbingAZeroTailStopsAtTheProbeLimitAndTheVideoStillGi
     if (bitmap) DeleteObject(bitmap);
 }
 
+TEST_F(RequestBudgetTest, AReadingLoopStopsSearchingAZeroTailWithoutPictures) {
+    const std::string clip = Fixture("dark.mkv", "-f lavfi -i color=black:size=160x120:rate=25 -t 1 -pix_fmt yuv420p");
+    const std::string grown = WithZeroTail(clip, int64_t{1} << 30);
+    OpenedInput opened(grown, kMediaVideo, L"dark.mkv");
+    ASSERT_GE(opened.Open(), 0);
+    auto provider = MakeProvider();
+    provider->frameMode = true;
+    provider->settings.Entropy = false;
+    provider->settings.LuminanceLowerLimit = 2.0;  // every picture is rejected: the loop reads on
+    provider->settings.MaxRetryCount = 100000;
+    const int64_t before = opened.source.Budget().BytesRead();
+    HBITMAP bitmap = nullptr;
+    bool faulted = false;
+    EXPECT_LT(opened.input->ReadThumbnail(*provider, 64, &bitmap, &faulted, false), 0);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_GT(provider->RejectCount(), 0);
+    const int64_t read = opened.source.Budget().BytesRead() - before;
+    EXPECT_LE(read, request_budget::kReadWithoutPictureLimit + (int64_t{1} << 20));
+    // The next loop may read again: the limit belongs to one loop.
+    EXPECT_EQ(opened.source.Budget().ReadAllowance(), -1);
+}
+
 TEST_F(RequestBudgetTest, NoPictureAboveThePixelLimitIsDecodedNotEvenByProbing) {
     // 8192 x 8192 is above the limit (8192 x 4608) yet tiny when encoded.
     const std::string huge = Fixture("huge.mkv", "-f lavfi -i color=black:size=8192x8192 -frames:v 1 -c:v png");

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 
 namespace request_budget {
 
@@ -16,9 +17,13 @@ inline constexpr std::chrono::milliseconds kTimeLimit{4000};
 // Bytes the demuxer may read while it opens the input and probes its streams; FFmpeg's own
 // probe needs at most its probe size (5 MB by default) beyond the headers.
 inline constexpr int64_t kProbeReadLimit = int64_t{32} << 20;
-// Bytes a still picture (or an audio file's picture-only input) may read in all: its one
-// packet never grows past this, however long the file is.
+// Bytes a still picture may read in all: its one packet never grows past this, however long
+// the file is.
 inline constexpr int64_t kStillPictureReadLimit = int64_t{64} << 20;
+// Bytes a reading loop may read without a decoded picture of its stream: past them the input
+// counts as ended there, and the next try starts (a damaged or zero-filled stretch is not
+// searched to its end). A 10 s group of pictures at 50 Mbit/s is about 60 MiB.
+inline constexpr int64_t kReadWithoutPictureLimit = int64_t{64} << 20;
 // Pixels of one decoded video picture or cover picture (8K video fits; still pictures keep the
 // picture codec's own limit of 100 megapixels, since scans and panoramas are that large).
 inline constexpr int64_t kMaxDecodedPixels = int64_t{8192} * 4608;
@@ -39,18 +44,25 @@ public:
     // Counts bytes read; a read beyond the limit is answered as the end of the file.
     void CountRead(int64_t bytes) { bytesRead_ += bytes; }
     int64_t BytesRead() const { return bytesRead_; }
-    // Reads end `limit` bytes after what has been read so far (negative: no limit).
-    void LimitFurtherReads(int64_t limit) { readLimit_ = limit < 0 ? -1 : bytesRead_ + limit; }
-    void LimitReadsInAll(int64_t limit) { readLimit_ = limit; }
-    // How much may still be read, or -1 without a limit.
+    // Reads of the current step (opening, one reading loop) end `limit` bytes after what has
+    // been read so far; negative: the step has no limit of its own.
+    void LimitFurtherReads(int64_t limit) { stepLimit_ = limit < 0 ? -1 : bytesRead_ + limit; }
+    // Reads of the whole request end after `limit` bytes.
+    void LimitReadsInAll(int64_t limit) { totalLimit_ = limit; }
+    // How much may still be read under both limits, or -1 without a limit.
     int64_t ReadAllowance() const {
-        return readLimit_ < 0 ? -1 : (readLimit_ > bytesRead_ ? readLimit_ - bytesRead_ : 0);
+        int64_t end = -1;
+        for (int64_t limit : {stepLimit_, totalLimit_})
+            if (limit >= 0 && (end < 0 || limit < end)) end = limit;
+        if (end < 0) return -1;
+        return end > bytesRead_ ? end - bytesRead_ : 0;
     }
 
 private:
     Clock::time_point deadline_;
     std::chrono::milliseconds timeLimit_;
     int64_t bytesRead_ = 0;
-    int64_t readLimit_ = -1;
+    int64_t stepLimit_ = -1;
+    int64_t totalLimit_ = -1;
     bool reported_ = false;
 };
