@@ -233,7 +233,11 @@ bool L2Cache::Open() {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     // SQLite hands out a connection even when the open fails; it carries the error text.
     connection.reset(db);
-    return lastResult == SQLITE_OK;
+    if (lastResult != SQLITE_OK) return false;
+    // A hit reads one row of some 256 KiB through a fresh connection: mapped, its pages are
+    // not copied one pread at a time.
+    sqlite3_exec(db, "PRAGMA mmap_size=16777216", nullptr, nullptr, nullptr);
+    return true;
 }
 
 std::wstring L2Cache::ErrorText() const {
