@@ -12,14 +12,5 @@ if [ "${SANITIZE_PASS:-1}" != 0 ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   SANITIZE=1 scripts/build.sh
-  # These tests prove the fault guard by writing through a null pointer or dividing by zero on
-  # purpose; UndefinedBehaviorSanitizer stops the program there, before the fault they test.
-  deliberate_faults='^(FaultGuardDeathTest\.FaultOutsideAGuardReachesThePreviousHandler'
-  deliberate_faults+='|FaultGuardTest\.(ProcessorFaultsFailTheGuardedCallWithItsMessage|GuardsNestAndExceptionsAreCaught)'
-  deliberate_faults+='|CoverDecodeFaultTest\.FaultInsideTheDecodeFailsTheCoverAndTheProcessLivesOn'
-  deliberate_faults+='|MediaInputTest\.FaultWhile(OpeningFailsTheOpenWithItsMessage|ReadingEndsTheLoopAsFaulted))$'
-  # This one reads 64 MiB of a still picture against the 4 s wall-clock deadline of a request,
-  # which the instrumented build does not meet on two cores.
-  slow='|^RequestBudgetTest\.AStillPictureReadsOnePicturesWorthNotTheRestOfTheFile$'
-  ctest --test-dir "${BUILD_DIR:-build}-asan" --output-on-failure -j2 -E "$deliberate_faults$slow"
+  ctest --test-dir "${BUILD_DIR:-build}-asan" --output-on-failure -j2
 fi

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MediaTestSupport.h"
+#include "peekora_test/DeliberateFault.h"
 #include "platform/gdi.h"
 
 extern "C" {
@@ -20,7 +21,7 @@ std::atomic<int> faultingLogCalls{0};
 
 // Installed in place of the log callback while a damaged cover is decoded: the decoder's first
 // complaint about the bytes becomes a fault inside the decode.
-void FaultOnDecoderMessage(void*, int level, const char*, va_list) {
+PEEKORA_DELIBERATE_FAULT void FaultOnDecoderMessage(void*, int level, const char*, va_list) {
     if (level > AV_LOG_WARNING) return;
     ++faultingLogCalls;
     *nullTarget = 1;
@@ -55,7 +56,11 @@ TEST_F(CoverDecodeFaultTest, FaultInsideTheDecodeFailsTheCoverAndTheProcessLives
     faultingLogCalls = 0;
     av_log_set_callback(FaultOnDecoderMessage);
     HBITMAP bitmap = nullptr;
-    const HRESULT hr = CoverOfAttachment(damaged, &bitmap);
+    HRESULT hr = E_FAIL;
+    {
+        AbandonedByFault abandoned;
+        hr = CoverOfAttachment(damaged, &bitmap);
+    }
     ApplyDebugSetting(true);  // the engine's own log callback again
 
     ASSERT_GT(faultingLogCalls.load(), 0) << "the damaged cover never made the decoder complain";

@@ -8,6 +8,7 @@
 
 #include "FaultGuard.h"
 #include "MediaTestSupport.h"
+#include "peekora_test/DeliberateFault.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PEEKORA_ADDRESS_SANITIZER 1
@@ -25,8 +26,15 @@ class FaultGuardTest : public MediaTest {};
 int* volatile nullTarget = nullptr;
 volatile int zero = 0;
 
-void WriteThroughNull() {
+// The deliberate faults are kept out of line and out of UndefinedBehaviorSanitizer's checks, so
+// that under the sanitizers too they reach the processor as faults for the guard to catch.
+PEEKORA_DELIBERATE_FAULT void WriteThroughNull() {
     *nullTarget = 1;
+}
+
+PEEKORA_DELIBERATE_FAULT void DivideByZero() {
+    volatile int quotient = 10 / zero;
+    (void)quotient;
 }
 
 // Recursion the compiler cannot turn into a loop: each frame keeps a buffer alive. It ends only
@@ -49,8 +57,7 @@ TEST_F(FaultGuardTest, ProcessorFaultsFailTheGuardedCallWithItsMessage) {
          "Peekora: Access Violation exception while calling avformat_open_input.\r\n"},
         {L"Access Violation exception while calling sws_scale.",
          [] {
-             volatile int quotient = 10 / zero;
-             (void)quotient;
+             DivideByZero();
          },
          "Peekora: Access Violation exception while calling sws_scale.\r\n"},
         {L"Access Violation exception while calling av_read_frame.", [] { raise(SIGBUS); },

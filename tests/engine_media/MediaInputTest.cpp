@@ -12,6 +12,7 @@
 #include "platform/ffmpeg_owners.h"
 #include "FlacPicture.h"
 #include "MediaTestSupport.h"
+#include "peekora_test/DeliberateFault.h"
 #include "platform/streamobject.h"
 #include "engine/FileExtension.h"
 
@@ -361,13 +362,18 @@ TEST_F(MediaInputTest, FileContentCannotMakeTheInputOpenOtherFiles) {
     close(watch);
 }
 
+// The deliberate fault of the stream below.
+PEEKORA_DELIBERATE_FAULT void WriteThrough(int* volatile pointer) {
+    *pointer = 1;
+}
+
 // A stream over a file whose reads write through a null pointer while it is armed.
 class FaultingStream final : public peekora::StreamObject<FaultingStream> {
 public:
     FaultingStream(IStream* inner, bool armed) : inner_(inner), armed(armed) {}
     ~FaultingStream() override { inner_->Release(); }
     HRESULT Read(void* pv, ULONG cb, ULONG* read) override {
-        if (armed) *target = 1;
+        if (armed) WriteThrough(target);
         return inner_->Read(pv, cb, read);
     }
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
@@ -389,6 +395,7 @@ TEST_F(MediaInputTest, FaultWhileOpeningFailsTheOpenWithItsMessage) {
     ASSERT_EQ(ResetInput(source), 0);
     MediaInput input(source, peekora::FromUtf8(clip), kMediaVideo);
     bool frameMode = false;
+    AbandonedByFault abandoned;
     EXPECT_EQ(input.Open(true, frameMode), -1);
     EXPECT_NE(root.DebugOutput().find("Access Violation exception while calling avformat_open_input."),
               std::string::npos);
@@ -412,7 +419,10 @@ TEST_F(MediaInputTest, FaultWhileReadingEndsTheLoopAsFaulted) {
     HBITMAP bitmap = nullptr;
     bool faulted = false;
     const int before = peekora::LiveBitmapCount();
-    EXPECT_EQ(input.ReadThumbnail(*provider, 64, &bitmap, &faulted, false), -1);
+    {
+        AbandonedByFault abandoned;
+        EXPECT_EQ(input.ReadThumbnail(*provider, 64, &bitmap, &faulted, false), -1);
+    }
     EXPECT_TRUE(faulted);
     EXPECT_EQ(bitmap, nullptr);
     EXPECT_EQ(peekora::LiveBitmapCount(), before);

@@ -86,6 +86,7 @@ TEST_F(RequestBudgetTest, AStillPictureReadsOnePicturesWorthNotTheRestOfTheFile)
         SCOPED_TRACE(c.name);
         const std::string grown = WithZeroTail(Fixture(c.name, c.args), kFileBytes);
         OpenedInput opened(grown, kMediaImage, peekora::FromUtf8(Fixture(c.name, c.args)));
+        opened.source.StartBudget(RequestBudget(60s));  // bytes are measured here, not time
         EXPECT_GE(Thumbnail(opened, false), 0);
         EXPECT_LE(opened.source.Budget().BytesRead(), request_budget::kStillPictureReadLimit);
     }
@@ -95,6 +96,7 @@ TEST_F(RequestBudgetTest, ProbingAZeroTailStopsAtTheProbeLimitAndTheVideoStillGi
     const std::string clip = Fixture("small.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 1 -pix_fmt yuv420p");
     const std::string grown = WithZeroTail(clip, int64_t{1} << 30);
     OpenedInput opened(grown, kMediaVideo, L"small.mkv");
+    opened.source.StartBudget(RequestBudget(60s));
     ASSERT_GE(opened.Open(), 0);
     EXPECT_LE(opened.source.Budget().BytesRead(), request_budget::kProbeReadLimit + (int64_t{1} << 20));
     auto provider = MakeProvider();
@@ -112,6 +114,7 @@ TEST_F(RequestBudgetTest, AReadingLoopStopsSearchingAZeroTailWithoutPictures) {
     const std::string clip = Fixture("dark.mkv", "-f lavfi -i color=black:size=160x120:rate=25 -t 1 -pix_fmt yuv420p");
     const std::string grown = WithZeroTail(clip, int64_t{1} << 30);
     OpenedInput opened(grown, kMediaVideo, L"dark.mkv");
+    opened.source.StartBudget(RequestBudget(60s));
     ASSERT_GE(opened.Open(), 0);
     auto provider = MakeProvider();
     provider->frameMode = true;
