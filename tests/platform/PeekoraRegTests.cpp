@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "peekora_test/TempRoot.h"
@@ -20,11 +21,12 @@ struct ToolRun {
 // Runs peekora-reg with `arguments` (already quoted for the shell), capturing standard output.
 // With `asOtherUser`, a superuser runs it as a user that owns nothing in the test's root, since
 // file permissions do not stop the superuser.
-ToolRun RunTool(const std::string& arguments, bool asOtherUser = false) {
+// `tool` is the program to run (by default the build's own).
+ToolRun RunTool(const std::string& arguments, bool asOtherUser = false, const std::string& tool = PEEKORA_REG_TOOL) {
     ToolRun run;
     int fds[2];
     if (pipe(fds) != 0) return run;
-    const std::string command = std::string(PEEKORA_REG_TOOL) + " " + arguments + " 2>/dev/null";
+    const std::string command = tool + " " + arguments + " 2>/dev/null";
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
@@ -99,13 +101,25 @@ TEST_F(PeekoraRegTest, QueryPrintsWhatTheRuntimeWrote) {
     EXPECT_EQ(one.output.find("Blob"), std::string::npos);
 }
 
+// A copy of the tool and the runtime library it loads beside it, in a folder of the test's root
+// that every user may enter: the build folder may be one that only its owner can.
+std::string ToolCopyForEveryone(const std::string& folder) {
+    const std::string tool = PEEKORA_REG_TOOL;
+    const std::string built = tool.substr(0, tool.rfind('/'));
+    const std::string command = "mkdir -p '" + folder + "' && cp '" + tool + "' '" + built +
+                                "/libpeekora_platform.so' '" + folder + "/' && chmod 0755 '" + folder + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return folder + "/peekora-reg";
+}
+
 TEST_F(PeekoraRegTest, QueryReadsARegistryItCannotWrite) {
     ASSERT_EQ(RunTool("add 'HKLM\\Software\\Orvane\\Peekora' /v SeekPosition /t REG_DWORD /d 0x28").status, 0);
+    const std::string tool = ToolCopyForEveryone(root_.Path() + "/tool");
     const std::string database = root_.Path() + "/registry.db";
     ASSERT_EQ(chmod(database.c_str(), 0444), 0);
     ASSERT_EQ(chmod(root_.Path().c_str(), 0555), 0);
-    const ToolRun query = RunTool("query 'HKLM\\Software\\Orvane\\Peekora'", true);
-    const ToolRun add = RunTool("add 'HKLM\\Software\\Orvane\\Peekora' /v Other /t REG_DWORD /d 1 /f", true);
+    const ToolRun query = RunTool("query 'HKLM\\Software\\Orvane\\Peekora'", true, tool);
+    const ToolRun add = RunTool("add 'HKLM\\Software\\Orvane\\Peekora' /v Other /t REG_DWORD /d 1 /f", true, tool);
     chmod(root_.Path().c_str(), 0700);
     EXPECT_EQ(query.status, 0);
     EXPECT_NE(query.output.find("    SeekPosition    REG_DWORD    0x28\n"), std::string::npos) << query.output;
