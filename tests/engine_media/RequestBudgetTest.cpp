@@ -28,20 +28,33 @@ protected:
         return grown;
     }
 
+    // A handler object whose quality gate takes every picture, or with `rejectAll` none.
+    static ProviderPtr Provider(bool frameMode, bool rejectAll = false) {
+        auto provider = MakeProvider();
+        provider->frameMode = frameMode;
+        provider->settings.Entropy = false;
+        provider->settings.Luminance = rejectAll;
+        provider->settings.LuminanceLowerLimit = 2.0;  // no picture is that bright
+        provider->settings.MaxRetryCount = 100000;
+        return provider;
+    }
+
+    // Reads one thumbnail from an opened input; the loop's result.
+    static int32_t ReadOne(OpenedInput& opened, TestProvider& provider) {
+        HBITMAP bitmap = nullptr;
+        bool faulted = false;
+        const int32_t result = opened.input->ReadThumbnail(provider, 64, &bitmap, &faulted, true);
+        EXPECT_EQ(result >= 0, bitmap != nullptr);
+        EXPECT_FALSE(faulted);
+        if (bitmap) DeleteObject(bitmap);
+        return result;
+    }
+
     // Opens and reads one thumbnail as a handler would; the loop's result.
     int32_t Thumbnail(OpenedInput& opened, bool frameMode = true) {
         const int32_t open = opened.Open();
         if (open < 0) return open;
-        auto provider = MakeProvider();
-        provider->frameMode = frameMode && opened.frameMode;
-        provider->settings.Entropy = false;
-        provider->settings.Luminance = false;
-        HBITMAP bitmap = nullptr;
-        bool faulted = false;
-        const int32_t result = opened.input->ReadThumbnail(*provider, 64, &bitmap, &faulted, true);
-        EXPECT_EQ(result >= 0, bitmap != nullptr);
-        if (bitmap) DeleteObject(bitmap);
-        return result;
+        return ReadOne(opened, *Provider(frameMode && opened.frameMode));
     }
 };
 
@@ -99,15 +112,7 @@ TEST_F(RequestBudgetTest, ProbingAZeroTailStopsAtTheProbeLimitAndTheVideoStillGi
     opened.source.StartBudget(RequestBudget(60s));
     ASSERT_GE(opened.Open(), 0);
     EXPECT_LE(opened.source.Budget().BytesRead(), request_budget::kProbeReadLimit + (int64_t{1} << 20));
-    auto provider = MakeProvider();
-    provider->frameMode = true;
-    provider->settings.Entropy = false;
-    provider->settings.Luminance = false;
-    HBITMAP bitmap = nullptr;
-    bool faulted = false;
-    EXPECT_GE(opened.input->ReadThumbnail(*provider, 64, &bitmap, &faulted, false), 0);
-    EXPECT_NE(bitmap, nullptr);
-    if (bitmap) DeleteObject(bitmap);
+    EXPECT_GE(ReadOne(opened, *Provider(true)), 0);
 }
 
 TEST_F(RequestBudgetTest, AReadingLoopStopsSearchingAZeroTailWithoutPictures) {
@@ -116,16 +121,9 @@ TEST_F(RequestBudgetTest, AReadingLoopStopsSearchingAZeroTailWithoutPictures) {
     OpenedInput opened(grown, kMediaVideo, L"dark.mkv");
     opened.source.StartBudget(RequestBudget(60s));
     ASSERT_GE(opened.Open(), 0);
-    auto provider = MakeProvider();
-    provider->frameMode = true;
-    provider->settings.Entropy = false;
-    provider->settings.LuminanceLowerLimit = 2.0;  // every picture is rejected: the loop reads on
-    provider->settings.MaxRetryCount = 100000;
+    auto provider = Provider(true, true);  // every picture is rejected: the loop reads on
     const int64_t before = opened.source.Budget().BytesRead();
-    HBITMAP bitmap = nullptr;
-    bool faulted = false;
-    EXPECT_LT(opened.input->ReadThumbnail(*provider, 64, &bitmap, &faulted, false), 0);
-    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_LT(ReadOne(opened, *provider), 0);
     EXPECT_GT(provider->RejectCount(), 0);
     const int64_t read = opened.source.Budget().BytesRead() - before;
     EXPECT_LE(read, request_budget::kReadWithoutPictureLimit + (int64_t{1} << 20));
