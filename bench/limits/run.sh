@@ -185,8 +185,8 @@ human_size() { numfmt --to=iec-i --suffix=B "$1"; }
 rows=()  # case|handler|size|result|seconds|mib|verdict
 notes=()
 printf '%-16s %-7s %9s %-16s %8s %9s  %s\n' CASE HANDLER SIZE RESULT "WALL s" "PEAK MiB" VERDICT
-for spec in "${cases[@]}"; do
-  IFS='|' read -r name family ext about <<<"$spec"
+for case_entry in "${cases[@]}"; do
+  IFS='|' read -r name family ext about <<<"$case_entry"
   [[ "$name" =~ $pattern ]] || continue
   file="$media/$name.$ext"
   log="$outdir/logs/$name.txt"
@@ -267,8 +267,8 @@ git -C "$root_dir" diff --quiet HEAD -- . ':!bench' ':!scripts' ':!docs' ':!*.md
   echo
   echo "Cases:"
   echo
-  for spec in "${cases[@]}"; do
-    IFS='|' read -r name family ext about <<<"$spec"
+  for case_entry in "${cases[@]}"; do
+    IFS='|' read -r name family ext about <<<"$case_entry"
     [[ "$name" =~ $pattern ]] && echo "- \`$name\` ($family): $about"
   done
 } >"$outdir/limits.md"
