@@ -28,6 +28,19 @@ protected:
         return grown;
     }
 
+    // A one-second Matroska clip of the lavfi `source`, grown to 1 GiB with zeros and opened
+    // with time to spare: bytes are measured here, not time.
+    std::unique_ptr<OpenedInput> OpenWithGigabyteTail(const std::string& name, const std::string& source) {
+        const std::string options =
+            (source.find('=') == std::string::npos ? "=" : ":") + std::string("size=160x120:rate=25");
+        const std::string clip = Fixture(name, "-f lavfi -i " + source + options + " -t 1 -pix_fmt yuv420p");
+        auto opened =
+            std::make_unique<OpenedInput>(WithZeroTail(clip, int64_t{1} << 30), kMediaVideo, peekora::FromUtf8(name));
+        opened->source.StartBudget(RequestBudget(60s));
+        EXPECT_GE(opened->Open(), 0);
+        return opened;
+    }
+
     // A handler object whose quality gate takes every picture, or with `rejectAll` none.
     static ProviderPtr Provider(bool frameMode, bool rejectAll = false) {
         auto provider = MakeProvider();
@@ -106,29 +119,21 @@ TEST_F(RequestBudgetTest, AStillPictureReadsOnePicturesWorthNotTheRestOfTheFile)
 }
 
 TEST_F(RequestBudgetTest, ProbingAZeroTailStopsAtTheProbeLimitAndTheVideoStillGivesItsThumbnail) {
-    const std::string clip = Fixture("small.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 1 -pix_fmt yuv420p");
-    const std::string grown = WithZeroTail(clip, int64_t{1} << 30);
-    OpenedInput opened(grown, kMediaVideo, L"small.mkv");
-    opened.source.StartBudget(RequestBudget(60s));
-    ASSERT_GE(opened.Open(), 0);
-    EXPECT_LE(opened.source.Budget().BytesRead(), request_budget::kProbeReadLimit + (int64_t{1} << 20));
-    EXPECT_GE(ReadOne(opened, *Provider(true)), 0);
+    auto opened = OpenWithGigabyteTail("small.mkv", "testsrc2");
+    EXPECT_LE(opened->source.Budget().BytesRead(), request_budget::kProbeReadLimit + (int64_t{1} << 20));
+    EXPECT_GE(ReadOne(*opened, *Provider(true)), 0);
 }
 
 TEST_F(RequestBudgetTest, AReadingLoopStopsSearchingAZeroTailWithoutPictures) {
-    const std::string clip = Fixture("dark.mkv", "-f lavfi -i color=black:size=160x120:rate=25 -t 1 -pix_fmt yuv420p");
-    const std::string grown = WithZeroTail(clip, int64_t{1} << 30);
-    OpenedInput opened(grown, kMediaVideo, L"dark.mkv");
-    opened.source.StartBudget(RequestBudget(60s));
-    ASSERT_GE(opened.Open(), 0);
+    auto opened = OpenWithGigabyteTail("dark.mkv", "color=black");
     auto provider = Provider(true, true);  // every picture is rejected: the loop reads on
-    const int64_t before = opened.source.Budget().BytesRead();
-    EXPECT_LT(ReadOne(opened, *provider), 0);
+    const int64_t before = opened->source.Budget().BytesRead();
+    EXPECT_LT(ReadOne(*opened, *provider), 0);
     EXPECT_GT(provider->RejectCount(), 0);
-    const int64_t read = opened.source.Budget().BytesRead() - before;
+    const int64_t read = opened->source.Budget().BytesRead() - before;
     EXPECT_LE(read, request_budget::kReadWithoutPictureLimit + (int64_t{1} << 20));
     // The next loop may read again: the limit belongs to one loop.
-    EXPECT_EQ(opened.source.Budget().ReadAllowance(), -1);
+    EXPECT_EQ(opened->source.Budget().ReadAllowance(), -1);
 }
 
 TEST_F(RequestBudgetTest, NoPictureAboveThePixelLimitIsDecodedNotEvenByProbing) {
