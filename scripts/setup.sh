@@ -11,6 +11,9 @@ packages=(
   ffmpeg
   time
   dpkg-dev
+  libgnome-desktop-4-dev bubblewrap libglib2.0-bin
+  tumbler dbus dbus-daemon
+  ffmpegthumbnailer
 )
 
 missing=()
