@@ -363,8 +363,9 @@ TEST_F(MediaInputTest, FileContentCannotMakeTheInputOpenOtherFiles) {
 }
 
 // The deliberate fault of the stream below.
-PEEKORA_DELIBERATE_FAULT void WriteThrough(int* volatile pointer) {
-    *pointer = 1;
+PEEKORA_DELIBERATE_FAULT void WriteThrough(int* pointer) {
+    int* volatile target = pointer;  // kept, so the store through a null pointer is not optimised out
+    *target = 1;
 }
 
 // A stream over a file whose reads write through a null pointer while it is armed.

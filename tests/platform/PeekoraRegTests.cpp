@@ -147,5 +147,14 @@ TEST_F(PeekoraRegTest, DeleteAndFailures) {
     for (const char* arguments : failing) EXPECT_EQ(RunTool(arguments).status, 1) << arguments;
 }
 
+TEST_F(PeekoraRegTest, RefusedWritesAreSetAndLifted) {
+    ASSERT_EQ(RunTool("refuse-writes 'HKLM\\Software\\Locked'").status, 0);
+    EXPECT_EQ(RunTool("add 'HKLM\\Software\\Locked' /v V /t REG_DWORD /d 1 /f").status, 1);
+    EXPECT_EQ(RunTool("query 'HKLM\\Software\\Locked'").status, 0);
+    ASSERT_EQ(RunTool("allow-writes 'HKLM\\Software\\Locked'").status, 0);
+    EXPECT_EQ(RunTool("add 'HKLM\\Software\\Locked' /v V /t REG_DWORD /d 1 /f").status, 0);
+    EXPECT_EQ(RunTool("refuse-writes HKLM").status, 1);
+}
+
 }  // namespace
 }  // namespace peekora_test

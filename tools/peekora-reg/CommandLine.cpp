@@ -41,7 +41,7 @@ bool SplitRootedKey(const std::wstring& text, HKEY* root, std::wstring* rootName
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
     if (args.size() < 2) {
-        *error = "a command (QUERY, ADD or DELETE) and a key are needed";
+        *error = "a command (QUERY, ADD, DELETE, REFUSE-WRITES or ALLOW-WRITES) and a key are needed";
         return std::nullopt;
     }
     CommandLine line;
@@ -52,6 +52,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         line.operation = Operation::Add;
     } else if (operation == L"DELETE") {
         line.operation = Operation::Delete;
+    } else if (operation == L"REFUSE-WRITES") {
+        line.operation = Operation::RefuseWrites;
+    } else if (operation == L"ALLOW-WRITES") {
+        line.operation = Operation::AllowWrites;
     } else {
         *error = "unknown command " + args[0];
         return std::nullopt;

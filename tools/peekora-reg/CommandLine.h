@@ -9,7 +9,7 @@
 
 namespace peekora::reg {
 
-enum class Operation { Query, Add, Delete };
+enum class Operation { Query, Add, Delete, RefuseWrites, AllowWrites };
 
 struct CommandLine {
     Operation operation = Operation::Query;

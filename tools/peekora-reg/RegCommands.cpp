@@ -194,4 +194,11 @@ int RunDelete(const CommandLine& line) {
     return 0;
 }
 
+int RunRefuseWrites(const CommandLine& line, bool refused) {
+    if (line.subKey.empty()) return FailText("a root key cannot be marked");
+    if (LONG rc = SetKeyWritesRefused(line.root, line.subKey.c_str(), refused); rc != ERROR_SUCCESS) return Fail(rc);
+    std::printf("The operation completed successfully.\n");
+    return 0;
+}
+
 }  // namespace peekora::reg

@@ -8,5 +8,7 @@ namespace peekora::reg {
 int RunQuery(const CommandLine& line);
 int RunAdd(const CommandLine& line);
 int RunDelete(const CommandLine& line);
+// Makes the key refuse every write to it and below it, or lifts that.
+int RunRefuseWrites(const CommandLine& line, bool refused);
 
 }  // namespace peekora::reg

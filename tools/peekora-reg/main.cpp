@@ -2,6 +2,7 @@
 //   peekora-reg query  KEY [/v NAME | /ve] [/s] [/reg:32 | /reg:64]
 //   peekora-reg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/se SEP] [/f] [/reg:32 | /reg:64]
 //   peekora-reg delete KEY [/v NAME | /ve | /va] [/f] [/reg:32 | /reg:64]
+//   peekora-reg refuse-writes KEY | allow-writes KEY   (every write under KEY is denied, or no longer)
 // KEY begins with HKLM, HKCU or HKCR (or their long names). Exit status 0 on success, 1 on failure.
 #include <cstdio>
 #include <string>
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
             "  peekora-reg query  KEY [/v NAME | /ve] [/s] [/reg:32 | /reg:64]\n"
             "  peekora-reg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/se SEP] [/f] [/reg:32 | /reg:64]\n"
             "  peekora-reg delete KEY [/v NAME | /ve | /va] [/f] [/reg:32 | /reg:64]\n"
+            "  peekora-reg refuse-writes KEY     (every write to KEY and below it is denied)\n"
+            "  peekora-reg allow-writes KEY      (lifts that)\n"
             "KEY: HKLM\\..., HKCU\\... or HKCR\\...; TYPE: REG_SZ REG_EXPAND_SZ REG_MULTI_SZ REG_DWORD\n"
             "REG_QWORD REG_BINARY REG_NONE. The registry is $PEEKORA_ROOT/registry.db.\n");
         return args.empty() ? 1 : 0;
@@ -36,6 +39,9 @@ int main(int argc, char** argv) {
                 return peekora::reg::RunAdd(*line);
             case peekora::reg::Operation::Delete:
                 return peekora::reg::RunDelete(*line);
+            case peekora::reg::Operation::RefuseWrites:
+            case peekora::reg::Operation::AllowWrites:
+                return peekora::reg::RunRefuseWrites(*line, line->operation == peekora::reg::Operation::RefuseWrites);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());

@@ -50,6 +50,10 @@ PEEKORA_API BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 namespace peekora {
 // $PEEKORA_ROOT, by default ${XDG_DATA_HOME:-$HOME/.local/share}/peekora (UTF-8, no trailing slash).
 PEEKORA_API std::string MachineRoot();
+// The installation's machine-wide root, holding a registry every user reads after their own:
+// $PEEKORA_MACHINE_ROOT when set (empty: none), else share/peekora of the installed tree this
+// runtime library belongs to. Nothing here ever writes to it but an explicit system-wide setup.
+PEEKORA_API std::string SystemRoot();
 // The native (UTF-8) path of a platform path, for SQLite, FFmpeg and the C library.
 PEEKORA_API std::string NativePath(LPCWSTR path);
 PEEKORA_API std::string NativePath(const std::wstring& path);

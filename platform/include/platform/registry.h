@@ -1,4 +1,8 @@
-// The registry: a SQLite database at $PEEKORA_ROOT/registry.db, shared by every process.
+// The registry: a SQLite database at $PEEKORA_ROOT/registry.db, shared by every process, over
+// the installation's machine-wide one at SystemRoot()/registry.db, which is only read: a key is
+// read from the first of the two that has it (a value the user's key lacks, from the machine's),
+// below HKEY_CLASSES_ROOT the user's classes (HKCU\Software\Classes) come first, and every
+// write goes to the user's database. Enumeration lists the keys of the database a handle is in.
 // Strings are stored as UTF-16LE without conversion loss; at this interface string data is
 // wchar_t text and its sizes are counted in bytes of WCHAR (chars * sizeof(WCHAR)), as the
 // platform counts them in its own wide characters. Key paths are case-insensitive and
@@ -73,4 +77,8 @@ PEEKORA_API std::optional<std::wstring> ReadRegistryString(HKEY key, LPCWSTR val
 // The same for a value of `subKey` below `key`, opened for reading in `view` (0 or KEY_WOW64_*).
 PEEKORA_API std::optional<std::wstring> ReadRegistryString(HKEY key, const std::wstring& subKey, LPCWSTR valueName,
                                                        REGSAM view = 0);
+// Makes `subKey` below `root` (created when missing) refuse every write to it and below it with
+// ERROR_ACCESS_DENIED, as a key whose permissions deny the user would; `refused` false lifts it.
+// This stands in for the platform's key security, so that callers' error paths can be exercised.
+PEEKORA_API LONG SetKeyWritesRefused(HKEY root, LPCWSTR subKey, bool refused);
 }  // namespace peekora

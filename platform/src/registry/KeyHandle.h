@@ -15,6 +15,8 @@ struct KeyRef {
     uint64_t generation = 0;
     bool view32 = false;  // opened with KEY_WOW64_32KEY; inherited by keys opened below it
     bool pseudo = false;  // one of the predefined roots: never deleted, never closed
+    bool system = false;  // found in the installation's machine-wide store, which is never written
+    bool classes = false;  // reached through HKEY_CLASSES_ROOT: the user's classes are read first
 };
 
 }  // namespace peekora::registry

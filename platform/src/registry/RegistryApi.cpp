@@ -5,9 +5,11 @@
 #include <new>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/fileapi.h"
 #include "platform/registry.h"
+#include "platform/unique.h"
 #include "registry/KeyHandle.h"
 #include "registry/RegistryStore.h"
 #include "registry/ValueCodec.h"
@@ -52,6 +54,7 @@ LONG Lookup(HKEY key, KeyRef* scratch, KeyRef** ref) {
         scratch->path = {L"Software", L"Classes"};
         scratch->id = -1;
         scratch->pseudo = true;
+        scratch->classes = true;
         *ref = scratch;
         return ERROR_SUCCESS;
     }
@@ -97,19 +100,29 @@ bool IsPrefix(const KeyPath& prefix, const KeyPath& path) {
     return true;
 }
 
-// Opens (or creates) `subKey` below `parent`, applying the view of the request.
-LONG OpenChild(RegistryStore::Session& session, KeyRef& parent, LPCWSTR subKey, REGSAM sam, bool create, KeyRef* child,
-               bool* created) {
-    const bool view32 = (sam & KEY_WOW64_32KEY) != 0 || (parent.view32 && (sam & KEY_WOW64_64KEY) == 0);
+RegistryStore& StoreOf(const KeyRef& ref) {
+    return ref.system ? RegistryStore::System() : RegistryStore::Instance();
+}
+
+// The path of `subKey` below `parent`, in the view of the request; tells the view in `view32`.
+KeyPath ChildPath(const KeyRef& parent, LPCWSTR subKey, REGSAM sam, bool* view32) {
+    *view32 = (sam & KEY_WOW64_32KEY) != 0 || (parent.view32 && (sam & KEY_WOW64_64KEY) == 0);
     KeyPath full = parent.path;
     for (auto& name : peekora::registry::SplitKeyPath(subKey)) full.push_back(std::move(name));
-    KeyPath mapped = peekora::registry::MapView(parent.rootId, std::move(full), view32);
+    return peekora::registry::MapView(parent.rootId, std::move(full), *view32);
+}
 
-    // Walk on from an open parent when the mapping kept its path; otherwise from the root (the
-    // classes root among them, whose own key may not exist yet).
+// Opens (or creates) `subKey` below `parent` in the user's store, where every write goes.
+LONG OpenChildToWrite(RegistryStore::Session& session, KeyRef& parent, LPCWSTR subKey, REGSAM sam, bool create,
+                      KeyRef* child, bool* created) {
+    bool view32 = false;
+    KeyPath mapped = ChildPath(parent, subKey, sam, &view32);
+
+    // Walk on from an open parent of this store when the mapping kept its path; otherwise from
+    // the root (the classes root among them, whose own key may not exist yet).
     int64_t from = parent.rootId;
     size_t start = 0;
-    const bool fromParent = !parent.pseudo && IsPrefix(parent.path, mapped);
+    const bool fromParent = !parent.pseudo && !parent.system && IsPrefix(parent.path, mapped);
     if (fromParent) {
         if (LONG rc = Resolve(session, parent, &from); rc != ERROR_SUCCESS) return rc;
         start = parent.path.size();
@@ -119,14 +132,48 @@ LONG OpenChild(RegistryStore::Session& session, KeyRef& parent, LPCWSTR subKey, 
     LONG rc = create ? session->CreatePath(from, mapped, start, &id, &made) : session->Walk(from, mapped, start, &id);
     if (rc == ERROR_FILE_NOT_FOUND && fromParent) rc = MissingOrDeleted(session, parent, from, rc);
     if (rc != ERROR_SUCCESS) return rc;
-    child->rootId = parent.rootId;
-    child->path = std::move(mapped);
-    child->id = id;
-    child->generation = session->Generation();
-    child->view32 = view32;
-    child->pseudo = false;
+    *child = KeyRef{parent.rootId, std::move(mapped), id, session->Generation(), view32, false, false, parent.classes};
     if (created) *created = made;
     return ERROR_SUCCESS;
+}
+
+// Finds `subKey` below `parent` for reading: in the user's store first, then in the
+// installation's machine-wide store; below the classes root, in the user's classes
+// (HKCU\Software\Classes) before the machine's. The first store that has the key answers for it.
+LONG OpenChildToRead(KeyRef& parent, LPCWSTR subKey, REGSAM sam, KeyRef* child) {
+    bool view32 = false;
+    KeyPath mapped = ChildPath(parent, subKey, sam, &view32);
+    std::vector<int64_t> roots;
+    if (parent.classes) roots.push_back(peekora::registry::kUserRootId);
+    if (!parent.classes || parent.rootId != peekora::registry::kUserRootId) roots.push_back(parent.rootId);
+    if (parent.classes && parent.rootId == peekora::registry::kUserRootId) roots.push_back(peekora::registry::kMachineRootId);
+    for (RegistryStore* store : {&RegistryStore::Instance(), &RegistryStore::System()}) {
+        const bool system = store == &RegistryStore::System();
+        auto session = store->Open();
+        if (session.Status() != ERROR_SUCCESS) {
+            // The user's registry answers for itself; a missing machine-wide one is empty.
+            if (!system) return session.Status();
+            continue;
+        }
+        for (int64_t root : roots) {
+            int64_t id = 0;
+            const LONG rc = session->Walk(root, mapped, 0, &id);
+            if (rc == ERROR_FILE_NOT_FOUND) continue;
+            if (rc != ERROR_SUCCESS) {
+                if (system) break;
+                return rc;
+            }
+            *child = KeyRef{root, mapped, id, session->Generation(), view32, false, system, parent.classes};
+            return ERROR_SUCCESS;
+        }
+    }
+    if (parent.pseudo) return ERROR_FILE_NOT_FOUND;
+    // Not found anywhere: the parent itself may have gone.
+    auto session = StoreOf(parent).Open();
+    if (session.Status() != ERROR_SUCCESS) return session.Status();
+    int64_t id = 0;
+    const LONG rc = Resolve(session, parent, &id);
+    return rc == ERROR_SUCCESS ? MissingOrDeleted(session, parent, id, ERROR_FILE_NOT_FOUND) : rc;
 }
 
 HKEY NewHandle(KeyRef&& ref) {
@@ -149,11 +196,17 @@ LONG OpenOrCreate(HKEY key, LPCWSTR subKey, REGSAM sam, bool create, PHKEY resul
         *result = key;
         return ERROR_SUCCESS;
     }
-    auto session = create ? RegistryStore::Instance().OpenForWrite() : RegistryStore::Instance().Open();
-    if (session.Status() != ERROR_SUCCESS) return session.Status();
     KeyRef child;
     bool created = false;
-    if (LONG rc = OpenChild(session, *parent, subKey, sam, create, &child, &created); rc != ERROR_SUCCESS) return rc;
+    if (create) {
+        auto session = RegistryStore::Instance().OpenForWrite();
+        if (session.Status() != ERROR_SUCCESS) return session.Status();
+        if (LONG rc = OpenChildToWrite(session, *parent, subKey, sam, true, &child, &created); rc != ERROR_SUCCESS) {
+            return rc;
+        }
+    } else if (LONG rc = OpenChildToRead(*parent, subKey, sam, &child); rc != ERROR_SUCCESS) {
+        return rc;
+    }
     *result = NewHandle(std::move(child));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -188,17 +241,49 @@ std::wstring ValueName(LPCWSTR name) {
 
 // Runs body(session, ref, id) on the stored key behind a handle: the handle is looked up, a
 // session opened for `access` and the key's row resolved first, and the first failure is the answer.
+// A key of the machine-wide store is read from there; a write to it goes to the same key in the
+// user's store, made there first, and the handle follows it.
 template <typename Body>
 LONG OnStoredKeyFor(RegistryStore::Access access, HKEY key, Body&& body) {
     KeyRef scratch;
     KeyRef* ref = nullptr;
     if (LONG rc = Lookup(key, &scratch, &ref); rc != ERROR_SUCCESS) return rc;
-    auto session = access == RegistryStore::Access::kWrite ? RegistryStore::Instance().OpenForWrite()
-                                                           : RegistryStore::Instance().Open();
+    const bool write = access == RegistryStore::Access::kWrite;
+    auto session = write ? RegistryStore::Instance().OpenForWrite() : StoreOf(*ref).Open();
     if (session.Status() != ERROR_SUCCESS) return session.Status();
     int64_t id = 0;
-    if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) return rc;
+    if (write && ref->system) {
+        bool created = false;
+        if (LONG rc = session->CreatePath(ref->rootId, ref->path, 0, &id, &created); rc != ERROR_SUCCESS) return rc;
+        ref->system = false;
+        ref->id = id;
+        ref->generation = session->Generation();
+    } else if (LONG rc = Resolve(session, *ref, &id); rc != ERROR_SUCCESS) {
+        return rc;
+    }
     return body(session, *ref, id);
+}
+
+// The value `name` of the key at `ref`'s place in the machine-wide store.
+LONG SystemValue(const KeyRef& ref, const std::wstring& name, StoredValue* value) {
+    auto session = RegistryStore::System().Open();
+    if (session.Status() != ERROR_SUCCESS) return ERROR_FILE_NOT_FOUND;
+    int64_t id = ref.rootId;
+    if (LONG rc = session->Walk(ref.rootId, ref.path, 0, &id); rc != ERROR_SUCCESS) return ERROR_FILE_NOT_FOUND;
+    return session->GetValue(id, name, value) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// A key to delete that only the machine-wide store holds cannot be deleted by this user.
+LONG MachineWideOnly(const KeyRef& parent, LPCWSTR subKey, LONG missing) {
+    if (missing != ERROR_FILE_NOT_FOUND) return missing;
+    bool view32 = false;
+    const KeyPath path = ChildPath(parent, subKey, 0, &view32);
+    auto session = RegistryStore::System().Open();
+    int64_t id = 0;
+    if (session.Status() == ERROR_SUCCESS && session->Walk(parent.rootId, path, 0, &id) == ERROR_SUCCESS) {
+        return ERROR_ACCESS_DENIED;
+    }
+    return missing;
 }
 
 template <typename Body>
@@ -230,7 +315,9 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type,
         return OnStoredKey(key, [&](RegistryStore::Session& session, KeyRef& ref, int64_t id) -> LONG {
             StoredValue value;
             LONG rc = session->GetValue(id, ValueName(valueName), &value);
-            if (rc == ERROR_FILE_NOT_FOUND) return MissingOrDeleted(session, ref, id, rc);
+            if (rc == ERROR_FILE_NOT_FOUND) rc = MissingOrDeleted(session, ref, id, rc);
+            // A value the user's key lacks is read from the same key of the machine-wide store.
+            if (rc == ERROR_FILE_NOT_FOUND && !ref.system) rc = SystemValue(ref, ValueName(valueName), &value);
             if (rc != ERROR_SUCCESS) return rc;
             if (type) *type = value.type;
             return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
@@ -269,7 +356,9 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
             return session->DeleteTree(id, false);
         }
         KeyRef child;
-        if (LONG rc = OpenChild(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) return rc;
+        if (LONG rc = OpenChildToWrite(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) {
+            return MachineWideOnly(*ref, subKey, rc);
+        }
         if (child.path.empty()) return ERROR_ACCESS_DENIED;
         return session->DeleteTree(child.id, true);
     });
@@ -286,7 +375,9 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
         auto session = RegistryStore::Instance().OpenForWrite();
         if (session.Status() != ERROR_SUCCESS) return session.Status();
         KeyRef child;
-        if (LONG rc = OpenChild(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) return rc;
+        if (LONG rc = OpenChildToWrite(session, *ref, subKey, 0, false, &child, nullptr); rc != ERROR_SUCCESS) {
+            return MachineWideOnly(*ref, subKey, rc);
+        }
         if (child.path.empty()) return ERROR_ACCESS_DENIED;
         return session->DeleteTree(child.id, true, true);
     });
@@ -327,6 +418,24 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* 
         });
     });
 }
+
+}  // extern "C"
+
+LONG peekora::SetKeyWritesRefused(HKEY root, LPCWSTR subKey, bool refused) {
+    return Guarded([&]() -> LONG {
+        UniqueHKey key;
+        if (LONG rc = RegCreateKeyExW(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                      key.Put(), nullptr);
+            rc != ERROR_SUCCESS) {
+            return rc;
+        }
+        return OnStoredKeyToWrite(key.Get(), [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
+            return session->SetWritesRefused(id, refused);
+        });
+    });
+}
+
+extern "C" {
 
 LONG RegCloseKey(HKEY key) {
     const auto value = reinterpret_cast<uintptr_t>(key);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/Directories.h"
@@ -47,6 +48,10 @@ constexpr const char* kSchema =
     "INSERT OR IGNORE INTO keys(parent, name, name_lc)"
     " SELECT id, 'Classes', 'classes' FROM keys WHERE parent = 1 AND name_lc = 'software';";
 
+// The keys that refuse writes. Added to databases made before it existed by their next writer;
+// readers never need it.
+constexpr const char* kRefusalsSchema = "CREATE TABLE IF NOT EXISTS refusals(key_id INTEGER PRIMARY KEY)";
+
 // Indexed by RegistryStore::Sql.
 constexpr const char* kStatements[] = {
     "BEGIN IMMEDIATE",
@@ -69,6 +74,12 @@ constexpr const char* kStatements[] = {
     " UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id)"
     " DELETE FROM keys WHERE id IN t",
     "DELETE FROM keys WHERE id = ?1",
+    "WITH RECURSIVE up(id) AS (SELECT ?1 UNION ALL SELECT k.parent FROM keys k JOIN up ON k.id = up.id"
+    " WHERE k.parent != 0) SELECT 1 FROM refusals WHERE key_id IN up LIMIT 1",
+    "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent = ?1"
+    " UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id) SELECT 1 FROM refusals WHERE key_id IN t LIMIT 1",
+    "INSERT OR IGNORE INTO refusals(key_id) VALUES(?1)",
+    "DELETE FROM refusals WHERE key_id = ?1",
 };
 
 int64_t Now() {
@@ -160,14 +171,26 @@ RegistryStore::Session::Session(RegistryStore& store, Access access)
     : lock_(store.mutex_), store_(store), status_(store.EnsureOpen(access)) {}
 
 RegistryStore& RegistryStore::Instance() {
-    static RegistryStore store;
+    static RegistryStore store(&MachineRoot);
+    return store;
+}
+
+RegistryStore& RegistryStore::System() {
+    static RegistryStore store([]() -> std::string {
+        const std::string system = SystemRoot();
+        return system == MachineRoot() ? std::string() : system;
+    });
     return store;
 }
 
 LONG RegistryStore::EnsureOpen(Access access) {
     // A connection must not be used across fork: a child opens its own.
     if (db_ && openPid_ != getpid()) Abandon();
-    const std::string root = MachineRoot();
+    const std::string root = root_();
+    if (root.empty()) {
+        Close();
+        return ERROR_FILE_NOT_FOUND;
+    }
     if (!db_ || !Serves(root, access)) {
         Close();
         // A database that failed to open is tried again on the next call: it is never replaced.
@@ -265,6 +288,7 @@ LONG RegistryStore::OpenForWriting(const std::string& root, const std::string& p
             if (rc == SQLITE_OK) rc = end;
         }
     }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kRefusalsSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return ErrorOf(rc, ERROR_BADDB);
     return Adopt(std::move(db), Mode::kReadWrite);
 }
@@ -280,8 +304,10 @@ LONG RegistryStore::OpenStandIn() {
 }
 
 LONG RegistryStore::Adopt(Connection db, Mode mode) {
+    static_assert(std::size(kStatements) == kSqlCount);
     std::array<Statement, kSqlCount> statements;
-    for (size_t i = 0; i < kSqlCount; ++i) {
+    const size_t count = mode == Mode::kReadWrite ? kSqlCount : kRefusedAbove;
+    for (size_t i = 0; i < count; ++i) {
         sqlite3_stmt* stmt = nullptr;
         const int rc = sqlite3_prepare_v3(db.get(), kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         statements[i].reset(stmt);
@@ -350,6 +376,33 @@ LONG RegistryStore::Touch(int64_t key) {
     use.Bind(2, Now());
     const int rc = use.Step();
     return rc == SQLITE_DONE ? ERROR_SUCCESS : ErrorOf(rc, ERROR_CANTWRITE);
+}
+
+LONG RegistryStore::CheckWritable(int64_t key, bool below) {
+    for (Sql which : {kRefusedAbove, kRefusedBelow}) {
+        if (which == kRefusedBelow && !below) break;
+        StatementUse use(Get(which));
+        use.Bind(1, key);
+        const int rc = use.Step();
+        if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+        if (rc != SQLITE_DONE) return ErrorOf(rc, ERROR_CANTREAD);
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryStore::SetWritesRefused(int64_t key, bool refused) {
+    Transaction txn(*this);
+    if (txn.Status() != ERROR_SUCCESS) return txn.Status();
+    bool exists = false;
+    if (LONG rc = KeyExists(key, &exists); rc != ERROR_SUCCESS) return rc;
+    if (!exists) return ERROR_KEY_DELETED;
+    {
+        StatementUse use(Get(refused ? kRefuse : kAllow));
+        use.Bind(1, key);
+        const int rc = use.Step();
+        if (rc != SQLITE_DONE) return ErrorOf(rc, ERROR_CANTWRITE);
+    }
+    return txn.Commit();
 }
 
 LONG RegistryStore::FindChild(int64_t parent, const std::wstring& name, int64_t* id) {
@@ -458,6 +511,9 @@ LONG RegistryStore::CreatePath(int64_t from, const KeyPath& path, size_t start, 
         int64_t child = 0;
         LONG rc = FindChild(current, path[i], &child);
         if (rc == ERROR_FILE_NOT_FOUND) {
+            if (!madeAny) {
+                if (LONG refused = CheckWritable(current); refused != ERROR_SUCCESS) return refused;
+            }
             StatementUse use(Get(kInsertKey));
             const std::string name = ToUtf8(path[i]);
             const std::string folded = Folded(path[i]);
@@ -486,6 +542,7 @@ LONG RegistryStore::SetValue(int64_t key, const std::wstring& name, DWORD type, 
     bool exists = false;
     if (LONG rc = KeyExists(key, &exists); rc != ERROR_SUCCESS) return rc;
     if (!exists) return ERROR_KEY_DELETED;
+    if (LONG rc = CheckWritable(key); rc != ERROR_SUCCESS) return rc;
     {
         StatementUse use(Get(kSetValue));
         const std::string utf8 = ToUtf8(name);
@@ -508,6 +565,7 @@ LONG RegistryStore::DeleteValue(int64_t key, const std::wstring& name) {
     bool exists = false;
     if (LONG rc = KeyExists(key, &exists); rc != ERROR_SUCCESS) return rc;
     if (!exists) return ERROR_KEY_DELETED;
+    if (LONG rc = CheckWritable(key); rc != ERROR_SUCCESS) return rc;
     {
         StatementUse use(Get(kDeleteValue));
         const std::string folded = Folded(name);
@@ -532,6 +590,7 @@ LONG RegistryStore::DeleteTree(int64_t key, bool includeSelf, bool leafOnly) {
         if (LONG rc = HasChildren(key, &any); rc != ERROR_SUCCESS) return rc;
         if (any) return ERROR_ACCESS_DENIED;
     }
+    if (LONG rc = CheckWritable(key, true); rc != ERROR_SUCCESS) return rc;
     for (Sql which : {kTreeValues, kTreeKeysBelow, kDeleteKey}) {
         if (which == kDeleteKey && !includeSelf) break;
         StatementUse use(Get(which));

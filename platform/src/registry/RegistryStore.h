@@ -1,5 +1,7 @@
-// The registry database: one SQLite connection per process, opened lazily at
-// $PEEKORA_ROOT/registry.db and reopened when the root changes. Every call is serialised by one
+// A registry database: one SQLite connection per process and root, opened lazily at
+// <root>/registry.db and reopened when the root changes. Two stores exist: the user's own at
+// $PEEKORA_ROOT, which every write goes to, and the installation's machine-wide one, which is
+// only ever read. Every call is serialised by one
 // mutex; writes run in their own IMMEDIATE transaction so concurrent processes lose nothing.
 // Reads never write: they open the file read-only, answer from an empty stand-in while it does
 // not exist, and so work on a read-only or locked registry. The first write opens it read-write
@@ -44,7 +46,11 @@ public:
         LONG status_;
     };
 
+    // The user's store ($PEEKORA_ROOT), read first and written.
     static RegistryStore& Instance();
+    // The installation's machine-wide store (SystemRoot()), read after the user's and never
+    // written; absent when there is no such root or it is the user's own.
+    static RegistryStore& System();
     // A session for reads only: creates nothing and never takes the write lock.
     Session Open() { return Session(*this, Access::kRead); }
     // A session that may write: creates the database (and its folders) when missing.
@@ -70,6 +76,10 @@ public:
     // Deletes what is below `key`, and the key itself when `includeSelf`. With `leafOnly`, a key
     // that has subkeys is refused with ERROR_ACCESS_DENIED.
     LONG DeleteTree(int64_t key, bool includeSelf, bool leafOnly = false);
+    // Marks a key so that every write to it or below it answers ERROR_ACCESS_DENIED, or lifts
+    // the mark. Each write above checks the marks of the key and its ancestors (and, for a
+    // deletion, of the keys it would remove).
+    LONG SetWritesRefused(int64_t key, bool refused);
 
 private:
     enum Sql : size_t {
@@ -89,6 +99,11 @@ private:
         kTreeValues,
         kTreeKeysBelow,
         kDeleteKey,
+        // Statements on the table of refused keys, prepared on read-write connections only.
+        kRefusedAbove,
+        kRefusedBelow,
+        kRefuse,
+        kAllow,
         kSqlCount
     };
 
@@ -97,7 +112,10 @@ private:
     // the WAL index), or the file read-write.
     enum class Mode { kStandIn, kReadOnly, kSnapshot, kReadWrite };
 
-    RegistryStore() = default;
+    explicit RegistryStore(std::string (*root)()) : root_(root) {}
+    // ERROR_ACCESS_DENIED when `key` or one of its ancestors (with `below`, also one of its
+    // descendants) refuses writes.
+    LONG CheckWritable(int64_t key, bool below = false);
     LONG EnsureOpen(Access access);
     bool Serves(const std::string& root, Access access) const;
     LONG OpenDatabase(const std::string& root, Access access);
@@ -115,6 +133,7 @@ private:
 
     class Transaction;
 
+    std::string (*root_)();
     std::mutex mutex_;
     Connection db_;
     std::array<Statement, kSqlCount> statements_;
