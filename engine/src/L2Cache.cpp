@@ -209,6 +209,11 @@ std::string L2Cache::DatabasePath() {
 }
 
 void L2Cache::CreateFolder() {
+    // Nothing is made unless the folder that holds the machine root exists (the user's data
+    // folder): where the home folder is hidden, as in a desktop's thumbnailer sandbox, the
+    // request goes on without the cache and leaves no folders behind.
+    struct stat st;
+    if (stat(ParentOf(peekora::MachineRoot()).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     // Missing parents first (the machine root and its drive folder), then the folder itself,
     // only inside a parent that Open accepts.
     MakeMissingFolders(ParentOf(FolderPath()));

@@ -103,6 +103,25 @@ TEST_F(L2CacheTest, FirstRequestCreatesFolderAndRowAndTheNextIsServedWithoutProc
     EXPECT_EQ(pixel, cachedPixel);
 }
 
+TEST_F(L2CacheTest, NothingIsCreatedWhereTheUsersDataFolderIsMissing) {
+    // The handler is registered machine-wide; the user's root lies in a home folder that is not
+    // there, as inside a thumbnailer sandbox.
+    setenv("PEEKORA_MACHINE_ROOT", root.Path().c_str(), 1);
+    const std::string data = root.File("home/.local/share");
+    setenv("PEEKORA_ROOT", (data + "/peekora").c_str(), 1);
+    MakeFile("clip.bin", {7, 7});
+    const std::wstring path = peekora::FromUtf8(root.File("drive_c/media/clip.bin"));
+    EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 200));
+    EXPECT_FALSE(std::filesystem::exists(root.File("home")));
+
+    // Once the user's data folder exists, the cache makes its folders there.
+    std::filesystem::create_directories(data);
+    EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 200));
+    EXPECT_TRUE(std::filesystem::exists(data + "/peekora/drive_c/Peekora/Peekora.cache"));
+    setenv("PEEKORA_ROOT", root.Path().c_str(), 1);
+    unsetenv("PEEKORA_MACHINE_ROOT");
+}
+
 TEST_F(L2CacheTest, StoredRowKeepsTheKeyAndAStructureWithoutItsPointer) {
     const std::wstring path = MakeFile("clip.bin", {7});
     SetTimes(root.File("drive_c/media/clip.bin"), 1'600'000'000);
