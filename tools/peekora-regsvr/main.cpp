@@ -1,77 +1,102 @@
-// peekora-regsvr [/u] LIBRARY: loads a handler library and calls its DllRegisterServer (or, with
-// /u, DllUnregisterServer), printing the outcome. Exit status 0 on success, 1 otherwise.
-#include <dlfcn.h>
-
-#include <cerrno>
+// peekora-regsvr: registers handler libraries and associates file types with them.
+//
+//   peekora-regsvr [/u] LIBRARY
+//       Loads a server library and calls its DllRegisterServer (or, with /u, DllUnregisterServer),
+//       printing the outcome.
+//   peekora-regsvr --associate [--system] [video|audio|image|all]...
+//       Registers the handler libraries of the named families (all when none is named), found
+//       beside the runtime library, and associates every extension each handler reads with it.
+//       Into the user's registry ($PEEKORA_ROOT), or with --system into the installation's
+//       machine-wide registry, which every user reads after their own.
+//
+// Exit status 0 on success, 1 when anything failed (each failed extension is named on stderr) or
+// the command line was wrong.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "platform/com.h"
+#include "Association.h"
+#include "ServerLibrary.h"
+#include "engine/Identifiers.h"
+#include "platform/fileapi.h"
 
 namespace {
 
-using ServerFunction = HRESULT (*)();
-
 int Usage() {
-    std::fprintf(stderr, "usage: peekora-regsvr [/u] LIBRARY\n");
+    std::fprintf(stderr,
+                 "usage: peekora-regsvr [/u] LIBRARY\n"
+                 "       peekora-regsvr --associate [--system] [video|audio|image|all]...\n");
     return 1;
 }
 
-// The library's file name, as the result line shows it.
-const char* BaseName(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+// Registers and associates the handlers whose family is in `families`.
+int Associate(const std::vector<std::wstring>& families) {
+    const std::string folder = peekora::RuntimeLibraryFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "peekora-regsvr: the folder of the handler libraries cannot be found\n");
+        return 1;
+    }
+    bool ok = true;
+    for (const peekora::HandlerIdentity& handler : peekora::kHandlers) {
+        bool wanted = families.empty();
+        for (const auto& family : families) wanted = wanted || family == L"all" || family == handler.family;
+        if (!wanted) continue;
+        if (!peekora::regsvr::CallServerFunction(folder + "/" + handler.libraryFile, false)) {
+            ok = false;
+            continue;
+        }
+        std::vector<std::wstring> failed;
+        peekora::regsvr::AssociateFamily(handler.family, handler.classId, &failed);
+        for (const auto& extension : failed) {
+            std::fprintf(stderr, "peekora-regsvr: %s could not be associated\n", peekora::ToUtf8(extension).c_str());
+        }
+        ok = ok && failed.empty();
+    }
+    if (ok) std::printf("Associated in %s/registry.db.\n", peekora::MachineRoot().c_str());
+    return ok ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--associate") {
+        std::vector<std::wstring> families;
+        bool system = false;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--system") {
+                system = true;
+            } else if (args[i] == "video" || args[i] == "audio" || args[i] == "image" || args[i] == "all") {
+                families.push_back(peekora::FromUtf8(args[i]));
+            } else {
+                return Usage();
+            }
+        }
+        if (system) {
+            // Every write of this process goes to the machine-wide registry, and only there.
+            const std::string root = peekora::SystemRoot();
+            if (root.empty()) {
+                std::fprintf(stderr, "peekora-regsvr: this installation has no machine-wide folder\n");
+                return 1;
+            }
+            setenv("PEEKORA_ROOT", root.c_str(), 1);
+            setenv("PEEKORA_MACHINE_ROOT", "", 1);
+        }
+        return Associate(families);
+    }
+
     bool unregister = false;
     const char* library = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : args) {
         if (arg == "/u" || arg == "/U" || arg == "-u") {
             unregister = true;
         } else if (library == nullptr) {
-            library = argv[i];
+            library = arg.c_str();
         } else {
             return Usage();
         }
     }
     if (library == nullptr) return Usage();
-
-    // The absolute path: the loader would search its own paths for a bare name, and the library
-    // registers the path it was loaded from.
-    char* resolved = realpath(library, nullptr);
-    if (resolved == nullptr) {
-        std::fprintf(stderr, "LoadLibrary(\"%s\") failed: %s\n", library, std::strerror(errno));
-        return 1;
-    }
-    const std::string path = resolved;
-    std::free(resolved);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        std::fprintf(stderr, "LoadLibrary(\"%s\") failed: %s\n", library, dlerror());
-        return 1;
-    }
-    const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    auto function = reinterpret_cast<ServerFunction>(dlsym(handle, entry));
-    if (function == nullptr) {
-        std::fprintf(stderr, "%s was not found in %s.\n", entry, BaseName(library));
-        dlclose(handle);
-        return 1;
-    }
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const HRESULT hr = function();
-    CoUninitialize();
-    if (SUCCEEDED(hr)) {
-        std::printf("%s in %s succeeded.\n", entry, BaseName(library));
-    } else {
-        std::fprintf(stderr, "%s in %s failed with error code 0x%08X.\n", entry, BaseName(library),
-                     static_cast<unsigned>(hr));
-    }
-    dlclose(handle);
-    return SUCCEEDED(hr) ? 0 : 1;
+    return peekora::regsvr::CallServerFunction(library, unregister) ? 0 : 1;
 }

@@ -49,6 +49,7 @@ struct Options {
     UINT size = 256;
     std::optional<RequestProtocol> protocol;
     std::optional<CLSID> handler;
+    bool byContent = false;  // with no handler for the extension, let the handlers' sniffers decide
     std::string outDir;
     std::vector<std::string> inputs;
     std::string output;  // single-file form
@@ -58,7 +59,8 @@ int Usage(const char* message) {
     if (message) std::fprintf(stderr, "peekora-shell: %s\n", message);
     std::fprintf(stderr,
                  "usage: peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]\n"
-                 "                               [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png\n"
+                 "                               [--handler video|audio|image|{CLSID}] [--by-content]\n"
+                 "                               INPUT OUTPUT.png\n"
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
                  "       peekora-shell handlers\n"
                  "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6).\n");
@@ -92,6 +94,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
             auto clsid = v ? peekora::ParseHandlerName(peekora::FromUtf8(v)) : std::nullopt;
             if (!clsid) return "--handler is video, audio, image or a class identifier in braces";
             options->handler = clsid;
+        } else if (arg == "--by-content") {
+            options->byContent = true;
         } else if (arg == "--out-dir") {
             const char* v = value();
             if (!v || !*v) return "--out-dir needs a folder";
@@ -178,17 +182,35 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
         if (found.registryError != ERROR_SUCCESS) return RegistryUnreadable(input, "-", found.registryError, 0.0);
         clsid = found.handler;
     }
-    if (!clsid) {
+    // The handlers to ask: the one found, or with --by-content and none found, each handler in
+    // turn on a nameless stream, so that its sniffer judges the file by its first bytes alone.
+    std::vector<CLSID> candidates;
+    if (clsid) {
+        candidates.push_back(*clsid);
+    } else if (options.byContent) {
+        for (const peekora::HandlerIdentity& known : peekora::kHandlers) candidates.push_back(known.classId);
+        protocol = RequestProtocol::NamelessStream;
+    }
+    if (candidates.empty()) {
         PrintLine(input, "-", "no handler", "-", 0.0);
         return kExitUsage;
     }
-    std::string handler = peekora::ToUtf8(peekora::HandlerDisplayName(*clsid));
 
     auto start = std::chrono::steady_clock::now();
     HBITMAP bitmap = nullptr;
     std::string stage;
-    HRESULT hr = peekora::RequestThumbnail(*clsid, protocol, peekora::FromUtf8(path), options.size, &bitmap, &stage);
+    HRESULT hr = E_FAIL;
+    for (const CLSID& candidate : candidates) {
+        clsid = candidate;
+        hr = peekora::RequestThumbnail(candidate, protocol, peekora::FromUtf8(path), options.size, &bitmap, &stage);
+        if (SUCCEEDED(hr)) break;
+    }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::string handler = peekora::ToUtf8(peekora::HandlerDisplayName(*clsid));
+    if (FAILED(hr) && candidates.size() > 1) {
+        PrintLine(input, "-", "no handler", "-", ms);
+        return kExitUsage;
+    }
     if (hr == REGDB_E_CLASSNOTREG) {
         // Activation answers "not registered" for a registry it cannot read, too.
         if (LONG code = peekora::CheckRegistryReadable(); code != ERROR_SUCCESS) {

@@ -54,6 +54,9 @@ PEEKORA_API std::string MachineRoot();
 // $PEEKORA_MACHINE_ROOT when set (empty: none), else share/peekora of the installed tree this
 // runtime library belongs to. Nothing here ever writes to it but an explicit system-wide setup.
 PEEKORA_API std::string SystemRoot();
+// The folder this runtime library was loaded from (resolved), where the handler libraries lie
+// beside it, in the build tree as in an installed tree; empty when it cannot be told.
+PEEKORA_API std::string RuntimeLibraryFolder();
 // The native (UTF-8) path of a platform path, for SQLite, FFmpeg and the C library.
 PEEKORA_API std::string NativePath(LPCWSTR path);
 PEEKORA_API std::string NativePath(const std::wstring& path);

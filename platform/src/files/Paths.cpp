@@ -39,16 +39,21 @@ std::string SystemRoot() {
     if (const char* root = std::getenv("PEEKORA_MACHINE_ROOT")) return *root ? WithoutTrailingSlashes(root) : "";
     // The installation's data folder, found from where this library was loaded: the relative
     // path is fixed by the install layout, so a tree installed anywhere finds its own.
+    const std::string folder = RuntimeLibraryFolder();
+    return folder.empty() ? "" : WithoutTrailingSlashes(folder + "/" + PEEKORA_SYSTEM_ROOT_FROM_LIBDIR);
+}
+
+std::string RuntimeLibraryFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&SystemRoot), &info) == 0 || info.dli_fname == nullptr) return "";
-    std::string library = info.dli_fname;
+    if (dladdr(reinterpret_cast<void*>(&RuntimeLibraryFolder), &info) == 0 || info.dli_fname == nullptr) return "";
+    const std::string library = info.dli_fname;
     const size_t slash = library.rfind('/');
     if (slash == std::string::npos) return "";
     char* resolved = realpath(library.substr(0, slash).c_str(), nullptr);
     if (resolved == nullptr) return "";
     std::string folder = resolved;
     std::free(resolved);
-    return WithoutTrailingSlashes(folder + "/" + PEEKORA_SYSTEM_ROOT_FROM_LIBDIR);
+    return folder;
 }
 
 // "X:" or "X:\..." (either slash) maps to $PEEKORA_ROOT/drive_x/...; anything else is kept as it is.

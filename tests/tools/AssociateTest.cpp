@@ -1,0 +1,156 @@
+// peekora-regsvr --associate (into the user's registry and the machine-wide one) and
+// peekora-shell's handler choice: by extension in any letter case, through the machine-wide
+// registry alone, and by content with --by-content.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/FileTypes.h"
+#include "engine/Identifiers.h"
+#include "peekora_test/HandlerRegistration.h"
+#include "peekora_test/MediaFixtures.h"
+#include "peekora_test/TempRoot.h"
+#include "platform/com.h"
+#include "platform/fileapi.h"
+#include "platform/registry.h"
+
+namespace peekora_test {
+namespace {
+
+// peekora-shell's tab-separated line for one file: file, handler, result, size, ms, png.
+struct ShellLine {
+    int status = -1;
+    std::vector<std::string> fields;
+};
+
+ShellLine Shell(const std::string& arguments) {
+    ShellLine run;
+    const std::string command = std::string("'") + PEEKORA_SHELL_PATH + "' " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 1024> chunk;
+        while (fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::istringstream cells(output.substr(0, output.find('\n')));
+    for (std::string cell; std::getline(cells, cell, '\t');) run.fields.push_back(cell);
+    run.fields.resize(6);
+    return run;
+}
+
+std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::wstring HandlerOf(const std::wstring& extension, const wchar_t* key = peekora::kThumbnailProviderKey) {
+    return peekora::ReadRegistryString(HKEY_CLASSES_ROOT, extension + L"\\ShellEx\\" + key, nullptr)
+        .value_or(L"<none>");
+}
+
+std::wstring ClassOf(const std::wstring& family) {
+    for (const auto& handler : peekora::kHandlers) {
+        if (family == handler.family) return peekora::GuidToString(handler.classId);
+    }
+    return L"?";
+}
+
+class AssociateTest : public RootTest {
+protected:
+    void SetUp() override { setenv("PEEKORA_MACHINE_ROOT", machine_.Path().c_str(), 1); }
+    void TearDown() override { unsetenv("PEEKORA_MACHINE_ROOT"); }
+
+    TempRoot machine_;
+};
+
+TEST_F(AssociateTest, EveryExtensionNamesItsFamilysHandlerForBothSystemGenerations) {
+    const CommandResult run = RunRegsvr("--associate all");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& type : peekora::kFileTypes) {
+        SCOPED_TRACE(peekora::ToUtf8(type.extension));
+        EXPECT_EQ(HandlerOf(type.extension), ClassOf(type.family));
+        EXPECT_EQ(HandlerOf(type.extension, peekora::kExtractImageKey), ClassOf(type.family));
+    }
+    // The handler libraries were registered too.
+    for (const auto& handler : peekora::kHandlers) {
+        const std::wstring server = L"CLSID\\" + peekora::GuidToString(handler.classId) + L"\\InprocServer32";
+        EXPECT_TRUE(peekora::ReadRegistryString(HKEY_CLASSES_ROOT, server, nullptr)) << handler.libraryFile;
+    }
+}
+
+TEST_F(AssociateTest, AForeignHandlerIsKeptOnceAndOnlyTheNamedFamiliesAreAssociated) {
+    const std::wstring foreign = L"{11111111-2222-3333-4444-555555555555}";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(L".mkv\\ShellEx\\") + peekora::kThumbnailProviderKey).c_str(),
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(foreign.c_str()),
+                   static_cast<DWORD>(foreign.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    for (int run = 0; run < 2; ++run) {
+        const CommandResult result = RunRegsvr("--associate video");
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(HandlerOf(L".mkv"), ClassOf(L"video"));
+        EXPECT_EQ(peekora::ReadRegistryString(HKEY_CLASSES_ROOT, L".mkv", peekora::kThumbnailProviderBackupValue),
+                  foreign);
+    }
+    EXPECT_EQ(HandlerOf(L".mp3"), L"<none>");
+    EXPECT_EQ(RunRegsvr("--associate sound").exitCode, 1);
+}
+
+TEST_F(AssociateTest, AMachineWideAssociationServesAUserWithNoRegistryOfTheirOwn) {
+    const CommandResult run = RunRegsvr("--associate --system video");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(machine_.File("registry.db")));
+    EXPECT_FALSE(std::filesystem::exists(root_.File("registry.db")));
+
+    // A transport stream under an upper-case extension, found through the machine's registry.
+    const std::string clip = MakeMediaFixture(root_.Path(), "clip.MTS",
+                                              "-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v mpeg2video -f mpegts");
+    const ShellLine line = Shell("thumbnail -s 64 " + Quote(clip) + " " + Quote(root_.File("clip.png")));
+    EXPECT_EQ(line.status, 0) << line.fields[2];
+    EXPECT_EQ(line.fields[1], "video");
+    // The user's side got nothing: no registry, no cache folders.
+    EXPECT_FALSE(std::filesystem::exists(root_.File("registry.db")));
+}
+
+TEST_F(AssociateTest, ByContentTheHandlersJudgeAFileWithoutAKnownExtension) {
+    ASSERT_EQ(RunRegsvr("--associate all").exitCode, 0);
+    struct Case {
+        const char* name;
+        const char* ffmpeg;  // null: a text file
+        int status;
+    } cases[] = {
+        {"movie", "-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v mpeg4 -f mp4", 0},
+        {"picture.unknownext", "-f lavfi -i testsrc2=size=160x120 -frames:v 1 -f image2 -c:v png", 0},
+        {"notes", nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = root_.File(c.name);
+        if (c.ffmpeg) {
+            file = MakeMediaFixture(root_.Path(), c.name, c.ffmpeg);
+        } else {
+            WriteFileBytes(file, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+        }
+        const std::string png = Quote(root_.File(std::string(c.name) + ".png"));
+        // Without --by-content, the shell's rule: no associated extension, no handler.
+        EXPECT_EQ(Shell("thumbnail -s 64 " + Quote(file) + " " + png).fields[2], "no handler");
+        const ShellLine line = Shell("thumbnail --by-content -s 64 " + Quote(file) + " " + png);
+        EXPECT_EQ(line.status, c.status) << line.fields[2];
+        if (c.status == 0) {
+            EXPECT_EQ(line.fields[2], "S_OK");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace peekora_test

@@ -1,0 +1,124 @@
+// The desktop thumbnailer entry against the file-type table and the system's MIME database
+// (shared-mime-info): every type it lists is a canonical name the desktop matches, it lists
+// exactly the table's types, and the table covers every file-name pattern of those types.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/FileTypes.h"
+#include "platform/fileapi.h"
+
+namespace peekora_test {
+namespace {
+
+constexpr const char* kMimeFolder = "/usr/share/mime";
+
+// Patterns of the listed types that are deliberately not associated, and why.
+const std::map<std::string, std::string> kLeftOut = {
+    {"*.ass", "subtitles: the database files them under audio/aac too, but they hold no sound"},
+    {"*.bdmv", "Blu-ray index file, no pictures in it"},
+    {"*.bdm", "Blu-ray index file, no pictures in it"},
+    {"*.clpi", "Blu-ray clip information, no pictures in it"},
+    {"*.cpi", "Blu-ray clip information, no pictures in it"},
+    {"*.mpl", "Blu-ray playlist, no pictures in it"},
+    {"*.mpls", "Blu-ray playlist, no pictures in it"},
+};
+
+std::map<std::string, std::string> EntryKeys() {
+    std::ifstream in(PEEKORA_THUMBNAILER_ENTRY);
+    std::map<std::string, std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) keys[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return keys;
+}
+
+std::set<std::string> Split(const std::string& list) {
+    std::set<std::string> items;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ';');) {
+        if (!item.empty()) items.insert(item);
+    }
+    return items;
+}
+
+// type -> its glob patterns, from the database's globs2 file ("weight:type:pattern[:flags]").
+std::map<std::string, std::set<std::string>> Globs() {
+    std::ifstream in(std::string(kMimeFolder) + "/globs2");
+    std::map<std::string, std::set<std::string>> globs;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string weight, type, pattern;
+        std::getline(fields, weight, ':');
+        std::getline(fields, type, ':');
+        std::getline(fields, pattern, ':');
+        globs[type].insert(pattern);
+    }
+    return globs;
+}
+
+class ThumbnailerEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::string(kMimeFolder) + "/globs2")) {
+            GTEST_SKIP() << "no MIME database in " << kMimeFolder << " (shared-mime-info is not installed)";
+        }
+    }
+};
+
+TEST_F(ThumbnailerEntryTest, ListsExactlyTheTableTypesByTheirCanonicalNames) {
+    const auto keys = EntryKeys();
+    ASSERT_TRUE(keys.count("MimeType"));
+    const std::set<std::string> listed = Split(keys.at("MimeType"));
+
+    std::set<std::string> expected(std::begin(peekora::kSniffedMimeTypes), std::end(peekora::kSniffedMimeTypes));
+    for (const auto& type : peekora::kFileTypes) {
+        if (type.mimeType) expected.insert(type.mimeType);
+    }
+    EXPECT_EQ(listed, expected);
+
+    // A canonical type has its own definition file; an alias has none and matches no file.
+    for (const auto& type : listed) {
+        EXPECT_TRUE(std::filesystem::exists(std::string(kMimeFolder) + "/" + type + ".xml"))
+            << type << " is not a canonical type of the MIME database";
+    }
+    EXPECT_EQ(keys.at("TryExec"), "peekora-shell");
+    EXPECT_NE(keys.at("Exec").find("--by-content"), std::string::npos) << keys.at("Exec");
+}
+
+TEST_F(ThumbnailerEntryTest, EveryPatternOfTheListedTypesIsAssociatedAndEveryMappingIsTrue) {
+    const auto globs = Globs();
+    std::set<std::string> extensions;
+    for (const auto& type : peekora::kFileTypes) {
+        extensions.insert(peekora::ToUtf8(type.extension));
+        if (!type.mimeType) continue;
+        // The table's type is one the database gives to that extension.
+        const auto found = globs.find(type.mimeType);
+        ASSERT_NE(found, globs.end()) << type.mimeType;
+        EXPECT_TRUE(found->second.count("*" + peekora::ToUtf8(type.extension)))
+            << peekora::ToUtf8(type.extension) << " is not a pattern of " << type.mimeType;
+    }
+    for (const auto& listed : Split(EntryKeys()["MimeType"])) {
+        const auto found = globs.find(listed);
+        if (found == globs.end()) continue;  // recognised by content only
+        for (const auto& pattern : found->second) {
+            // Only plain "*.ext" patterns name an extension.
+            if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 ||
+                pattern.find_first_of("*?[", 2) != std::string::npos) {
+                continue;
+            }
+            if (kLeftOut.count(pattern)) continue;
+            EXPECT_TRUE(extensions.count(pattern.substr(1))) << pattern << " of " << listed << " is not associated";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace peekora_test
