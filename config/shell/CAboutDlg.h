@@ -1,0 +1,18 @@
+// The About window: the tool's icon, its name and version, and OK.
+#pragma once
+
+#include "CDialog.h"
+
+namespace peekora::conf {
+
+class CAboutDlg : public CDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplate = 100;
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+protected:
+    void OnInitDialog() override;
+};
+
+}  // namespace peekora::conf

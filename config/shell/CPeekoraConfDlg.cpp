@@ -1,0 +1,228 @@
+// The main window.
+#include "CPeekoraConfDlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "CAboutDlg.h"
+#include "DisplayDirection.h"
+#include "MessageBoxes.h"
+#include "RegistryValues.h"
+#include "Resources.h"
+#include "engine/Identifiers.h"
+#include "pages/CTabAbout.h"
+#include "pages/CTabAdvanced.h"
+#include "pages/CTabAudioFormat.h"
+#include "pages/CTabImageFormat.h"
+#include "pages/CTabSettings.h"
+#include "pages/CTabTest.h"
+#include "pages/CTabVideoFormat.h"
+
+namespace peekora::conf {
+namespace {
+
+enum : int { kExitButton = 1, kTabControl = 1001, kLanguageCombo = 1017, kLanguageLabel = 1018 };
+enum : int { kAboutText = 101, kCaption = 180, kLanguageLabelText = 113, kExitText = 115, kExitQuestion = 133 };
+constexpr int kIcon = 128;
+
+QString LibraryFileOf(const CLSID& handler) {
+    for (const auto& h : peekora::kHandlers) {
+        if (h.classId == handler) return QString::fromLatin1(h.libraryFile);
+    }
+    return {};
+}
+
+}  // namespace
+
+CPeekoraConfDlg::CPeekoraConfDlg(ProgramLocation location, QWidget* parent)
+    : CDialog(kTemplate, parent),
+      language_(location),
+      settings_(std::make_unique<CTabSettings>()),
+      video_(std::make_unique<CTabVideoFormat>()),
+      audio_(std::make_unique<CTabAudioFormat>()),
+      image_(std::make_unique<CTabImageFormat>()),
+      testing_(std::make_unique<CTabTest>()),
+      advanced_(std::make_unique<CTabAdvanced>()),
+      about_(std::make_unique<CTabAbout>()),
+      location_(std::move(location)) {}
+
+CPeekoraConfDlg::~CPeekoraConfDlg() {
+    // The pages go before the tab control that holds their windows, and the satellite last.
+    about_.reset();
+    advanced_.reset();
+    testing_.reset();
+    image_.reset();
+    audio_.reset();
+    video_.reset();
+    settings_.reset();
+}
+
+QTabWidget* CPeekoraConfDlg::Tabs() const {
+    return ItemAs<QTabWidget>(kTabControl);
+}
+
+QComboBox* CPeekoraConfDlg::LanguageCombo() const {
+    return ItemAs<QComboBox>(kLanguageCombo);
+}
+
+std::vector<CDialog*> CPeekoraConfDlg::Pages() const {
+    return {settings_.get(), video_.get(), audio_.get(), image_.get(), testing_.get(), advanced_.get(), about_.get()};
+}
+
+QString CPeekoraConfDlg::TabCaption(const CDialog* page) const {
+    static constexpr int kCaptions[] = {110, 195, 196, 197, 112, 159, 116};
+    const auto pages = Pages();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i] == page) return Resources::String(kCaptions[i]);
+    }
+    return {};
+}
+
+void CPeekoraConfDlg::OnInitDialog() {
+    languages_ = language_.ListLanguages();
+
+    const auto stored = ReadString(kConfigurationKey, L"Language");
+    QString selectName;
+    if (!stored || stored->empty()) {
+        selectName = QString::fromStdWString(LanguageDisplayName(language_.CurrentLanguage()));
+    } else {
+        selectName = QString::fromStdWString(*stored);
+        const auto it = languages_.find(*stored);
+        const uint16_t id = it == languages_.end() ? 0 : it->second;
+        language_.SetCurrentLanguage(id);
+        language_.ApplyLanguage();
+        SetRightToLeft(IsRightToLeftLanguage(id));
+    }
+
+    // The window manager's menu cannot take items, so the About entry is a button beside the tabs.
+    aboutButton_ = new QToolButton(this);
+    aboutButton_->setIcon(Resources::Icon(kIcon));
+    aboutButton_->setAutoRaise(true);
+    connect(aboutButton_, &QToolButton::clicked, this, &CPeekoraConfDlg::ShowAbout);
+    Tabs()->setCornerWidget(aboutButton_, Qt::TopRightCorner);
+
+    setWindowIcon(Resources::Icon(kIcon));
+    ReloadTexts();
+
+    QComboBox* combo = LanguageCombo();
+    if (languages_.size() < 2) {
+        combo->hide();
+        Item(kLanguageLabel)->hide();
+    } else {
+        for (const auto& entry : languages_) combo->addItem(QString::fromStdWString(entry.first));
+        combo->model()->sort(0);
+        combo->setCurrentIndex(-1);
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i).startsWith(selectName, Qt::CaseInsensitive)) {
+                combo->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+        if (index >= 0) ApplySelectedLanguage(combo->itemText(index), true);
+    });
+    connect(ItemAs<QPushButton>(kExitButton), &QPushButton::clicked, this, &CPeekoraConfDlg::OnExit);
+
+    CreatePages();
+}
+
+void CPeekoraConfDlg::ReloadTexts() {
+    setWindowTitle(Resources::String(kCaption));
+    ItemAs<QLabel>(kLanguageLabel)->setText(Resources::String(kLanguageLabelText));
+    ItemAs<QPushButton>(kExitButton)->setText(Resources::String(kExitText));
+    QString about = Resources::String(kAboutText);
+    about.remove('&');
+    aboutButton_->setToolTip(about);
+    aboutButton_->setVisible(!about.isEmpty());
+}
+
+void CPeekoraConfDlg::CreatePages() {
+    QTabWidget* tabs = Tabs();
+    settings_->Create(tabs);
+    settings_->setFixedSize(settings_->TemplateSize());
+    tabs->addTab(settings_.get(), TabCaption(settings_.get()));
+    std::vector<CDialog*> later = {video_.get()};
+    if (location_.HasLibrary(LibraryFileOf(peekora::CLSID_HarkThumb))) later.push_back(audio_.get());
+    if (location_.HasLibrary(LibraryFileOf(peekora::CLSID_PictThumb))) later.push_back(image_.get());
+    later.insert(later.end(), {testing_.get(), advanced_.get(), about_.get()});
+    for (CDialog* page : later) {
+        page->Create(tabs);
+        page->setFixedSize(settings_->TemplateSize());
+        tabs->addTab(page, TabCaption(page));
+    }
+    PlaceControls();
+    if (video_->AssociatedCount() == 0) tabs->setCurrentWidget(video_.get());
+}
+
+void CPeekoraConfDlg::PlaceControls() {
+    QTabWidget* tabs = Tabs();
+    tabs->resize(tabs->sizeHint());
+    tabs->move(10, 10);
+    QComboBox* combo = LanguageCombo();
+    QWidget* label = Item(kLanguageLabel);
+    QWidget* exit = Item(kExitButton);
+    const int width = tabs->width() + 20;
+    const int height = tabs->height() + combo->height() + 30;
+    setFixedSize(width, height);
+    combo->move(10, height - 10 - combo->height());
+    label->setGeometry(combo->width() + 13, combo->y(), 3 * combo->width(), combo->height());
+    exit->move(width - 10 - exit->width(), height - 10 - exit->height());
+}
+
+void CPeekoraConfDlg::RecreatePages() {
+    QTabWidget* tabs = Tabs();
+    CDialog* selected = qobject_cast<CDialog*>(tabs->currentWidget());
+    for (CDialog* page : Pages()) {
+        if (!page->IsCreated()) continue;
+        const int index = tabs->indexOf(page);
+        page->DestroyWindow();
+        page->Create(tabs);
+        tabs->setTabText(index, TabCaption(page));
+    }
+    if (selected) tabs->setCurrentWidget(selected);
+}
+
+bool CPeekoraConfDlg::SelectLanguage(const QString& name, bool remember) {
+    for (const auto& entry : languages_) {
+        const QString listed = QString::fromStdWString(entry.first);
+        if (!listed.startsWith(name, Qt::CaseInsensitive)) continue;
+        ApplySelectedLanguage(listed, remember);
+        const int index = LanguageCombo()->findText(listed);
+        LanguageCombo()->setCurrentIndex(index);
+        return true;
+    }
+    return false;
+}
+
+void CPeekoraConfDlg::ApplySelectedLanguage(const QString& name, bool remember) {
+    const auto it = languages_.find(name.toStdWString());
+    const uint16_t id = it == languages_.end() ? 0 : it->second;
+    language_.SetCurrentLanguage(id);
+    language_.ApplyLanguage();
+    SetRightToLeft(IsRightToLeftLanguage(id));
+    ReloadTexts();
+    RecreatePages();
+    if (remember) WriteStringNativeCounts(kConfigurationKey, L"Language", name.toStdWString());
+}
+
+void CPeekoraConfDlg::OnExit() {
+    if (video_->IsCreated() && video_->AssociatedCount() == 0 && !video_->Applied() &&
+        !QuestionBox(this, kExitQuestion)) {
+        return;
+    }
+    accept();
+}
+
+void CPeekoraConfDlg::ShowAbout() {
+    CAboutDlg about(this);
+    about.Create(nullptr);
+    about.setWindowIcon(Resources::Icon(kIcon));
+    about.exec();
+}
+
+}  // namespace peekora::conf
