@@ -34,57 +34,23 @@ note_missing() { missing+=("$1"); echo "demo: $1" >&2; }
 BUILD_DIR="$build" "$root_dir/scripts/build.sh" ||
   note_missing "the build did not finish: the demo uses the programs and libraries that were built"
 
-# --- registration ------------------------------------------------------------------------------
-# The handlers' class identifiers and libraries, as peekora-shell knows them.
-declare -A family_clsid=()
-declare -A family_library=()
+# --- registration and associations --------------------------------------------------------------
+# peekora-regsvr registers the handler libraries beside the runtime and associates every extension
+# they read, in the user's registry below $PEEKORA_ROOT; peekora-shell lists those extensions.
+declare -A family_of_extension=()
 if [ -x "$bin/peekora-shell" ]; then
-  while read -r family clsid library; do
-    family_clsid[$family]=$clsid
-    family_library[$family]=$library
-  done < <("$bin/peekora-shell" handlers)
+  while read -r ext family _mime; do family_of_extension[${ext#.}]=$family; done < <("$bin/peekora-shell" types)
 fi
-declare -A family_extensions=(
-  [video]="mp4 mkv mov avi webm ts m4v"
-  [audio]="mp3 flac ogg opus m4a wv ofr ape"
-  [image]="jpg jpeg png gif bmp tif tiff pcx tga"
-)
-registered=()
-for family in video audio image; do
-  if [ -z "${family_library[$family]:-}" ]; then
-    note_missing "peekora-shell is not built yet: the $family handler is not known"
-    continue
-  fi
-  library="$bin/${family_library[$family]}"
-  if [ ! -f "$library" ]; then
-    note_missing "${family_library[$family]} is not built yet: no $family thumbnails"
-    continue
-  fi
-  if [ ! -x "$bin/peekora-regsvr" ]; then
-    note_missing "peekora-regsvr is not built yet: cannot register ${family_library[$family]}"
-    continue
-  fi
-  if "$bin/peekora-regsvr" "$library"; then
-    registered+=("$family")
-  else
-    note_missing "registering ${family_library[$family]} failed"
-  fi
-done
-
-# --- associations: the ShellEx handler keys the shell looks up, for both system generations ---
 associated=0
-if [ ! -x "$bin/peekora-reg" ]; then
-  ((${#registered[@]} == 0)) ||
-    note_missing "peekora-reg is not built yet: extensions not associated, handlers named by family instead"
+if [ ! -x "$bin/peekora-regsvr" ] || [ ! -x "$bin/peekora-shell" ]; then
+  note_missing "peekora-regsvr or peekora-shell is not built yet: nothing registered"
 else
-  associated=1
-  for family in "${registered[@]}"; do
-    for ext in ${family_extensions[$family]}; do
-      for key in "{E357FCCD-A995-4576-B01F-234630154E96}" "{BB2E617C-0920-11D1-9A0B-00C04FC2D6C1}"; do
-        "$bin/peekora-reg" add "HKCR\\.$ext\\ShellEx\\$key" /ve /t REG_SZ /d "${family_clsid[$family]}" /f >/dev/null ||
-          note_missing "could not associate .$ext"
-      done
-    done
+  for family in video audio image; do
+    if "$bin/peekora-regsvr" --associate "$family"; then
+      associated=1
+    else
+      note_missing "registering or associating the $family handler failed"
+    fi
   done
 fi
 
@@ -103,13 +69,12 @@ if ((${#inputs[@]} == 0)); then
   done
   inputs=("$out/samples")
 fi
-all_extensions=" ${family_extensions[video]} ${family_extensions[audio]} ${family_extensions[image]} swf "
 for input in "${inputs[@]}"; do
   if [ -d "$input" ]; then
     while IFS= read -r -d '' f; do
       ext=${f##*.}
       ext=${ext,,}
-      [[ "$all_extensions" == *" $ext "* ]] && files+=("$f")
+      [ -n "${family_of_extension[$ext]:-}" ] || [ "$ext" = swf ] && files+=("$f")
     done < <(find "$input" -type f -print0 | sort -z)
   else
     files+=("$input")
@@ -123,31 +88,13 @@ fi
 # --- thumbnails -------------------------------------------------------------------------------
 table="$out/results.tsv"
 : >"$table"
-family_of() {
-  local ext=${1##*.}
-  ext=${ext,,}
-  for family in video audio image; do
-    [[ " ${family_extensions[$family]} " == *" $ext "* ]] && { echo "$family"; return; }
-  done
-  echo video
-}
-if [ -x "$bin/peekora-shell" ]; then
+if [ -x "$bin/peekora-shell" ] && ((associated)); then
   status=0
-  if ((associated)); then
-    # One batch, each file's handler found through its extension as the shell finds it.
-    "$bin/peekora-shell" thumbnail -s 256 --out-dir "$out/thumbnails" "${files[@]}" >"$table" || status=$?
-  else
-    for family in video audio image; do
-      batch=()
-      for f in "${files[@]}"; do [ "$(family_of "$f")" = "$family" ] && batch+=("$f"); done
-      ((${#batch[@]})) || continue
-      "$bin/peekora-shell" thumbnail -s 256 --handler "$family" --out-dir "$out/thumbnails/$family" "${batch[@]}" \
-        >>"$table" || status=$?
-    done
-  fi
+  # One batch, each file's handler found through its extension as the shell finds it.
+  "$bin/peekora-shell" thumbnail -s 256 --out-dir "$out/thumbnails" "${files[@]}" >"$table" || status=$?
   [ "$status" -le 2 ] || note_missing "peekora-shell ended with status $status"
 else
-  note_missing "peekora-shell is not built yet: no thumbnails requested"
+  note_missing "no handler is registered: no thumbnails requested"
   for f in "${files[@]}"; do printf '%s\t-\tnot requested\t-\t0.0\t-\n' "$f" >>"$table"; done
 fi
 

@@ -4,6 +4,7 @@
 //                           [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png
 //   peekora-shell thumbnail [options] --out-dir DIR FILE...
 //   peekora-shell handlers
+//   peekora-shell types
 //
 // Finds each file's handler through the registry as the shell does (unless --handler names
 // one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
@@ -14,6 +15,7 @@
 // gave no picture, 2 for a usage error or no handler, 3 when a PNG could not be written or its
 // target was refused, 4 when the registry could not be read (also told on stderr).
 // "handlers" prints one line per handler: family, class identifier in registry form, library file.
+// "types" prints one line per file type the handlers read: extension, family, MIME type or "-".
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "PngFile.h"
+#include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/com.h"
 #include "platform/fileapi.h"
@@ -63,6 +66,7 @@ int Usage(const char* message) {
                  "                               INPUT OUTPUT.png\n"
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
                  "       peekora-shell handlers\n"
+                 "       peekora-shell types\n"
                  "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6).\n");
     return kExitUsage;
 }
@@ -261,6 +265,16 @@ int RunThumbnail(int argc, char** argv) {
     return status;
 }
 
+// One line per file type: extension, family, MIME type ("-" when the desktop has none).
+int RunTypes(int argc) {
+    if (argc != 0) return Usage("types takes no arguments");
+    for (const peekora::FileType& type : peekora::kFileTypes) {
+        std::printf("%s %s %s\n", peekora::ToUtf8(type.extension).c_str(), peekora::ToUtf8(type.family).c_str(),
+                    type.mimeType ? type.mimeType : "-");
+    }
+    return 0;
+}
+
 // One line per handler: family, class identifier in registry form, library file name.
 int RunHandlers(int argc) {
     if (argc != 0) return Usage("handlers takes no arguments");
@@ -281,6 +295,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "handlers") return RunHandlers(argc - 2);
+    if (command == "types") return RunTypes(argc - 2);
     if (command != "thumbnail") return Usage(("unknown command " + command).c_str());
     try {
         return RunThumbnail(argc - 2, argv + 2);
