@@ -106,7 +106,11 @@ int32_t VideoThumbnailProvider::ProcessWithFfmpeg(HBITMAP* bitmap, bool coverArt
         return -1;
     }
 
-    if (LocationHasExtension({L"mov", L"m4v", L"mp4"}) && input->SelectedStream()) {
+    // Every name of the ISO media family (QuickTime, MPEG-4, 3GPP, Flash MP4) keeps its turn in
+    // the track matrix.
+    if (LocationHasExtension({L"mov", L"m4v", L"mp4", L"qt", L"moov", L"hdmov", L"3gp", L"3gpp", L"3ga", L"3g2",
+                              L"3gp2", L"3gpp2", L"f4v", L"lrv", L"mp4v", L"mpv4"}) &&
+        input->SelectedStream()) {
         LogMessage(L"Mpeg4 detected.");
         orientation = DetermineMp4Orientation(source->Stream(), input->SelectedStream()->id, orientation);
         LogMessage(L"Determined orientation: %i", static_cast<int>(orientation));

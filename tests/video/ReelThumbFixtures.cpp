@@ -86,7 +86,7 @@ void Generate(const std::string& dir, const std::string& name) {
     } else if (name == kBlack) {
         MakeMediaFixture(dir, name, "-f lavfi -i color=black:s=320x240:r=25:d=4" + kX264 + "-g 25");
     } else if (name == kPortrait || name == kPortraitMixedCase || name == kPortraitUpperCase ||
-               name == kPortraitAsMatroska) {
+               name == kPortraitAsMatroska || name == kPortrait3gp || name == kPortraitQt) {
         MakePortrait(dir, name);
     } else if (name == kCover || name == kBrokenCover) {
         MakeCover(dir, name, name == kBrokenCover);

@@ -23,6 +23,9 @@ inline const char* kPortrait = "portrait.mp4";
 inline const char* kPortraitMixedCase = "Portrait.Mp4";
 inline const char* kPortraitUpperCase = "PORTRAIT.MP4";
 inline const char* kPortraitAsMatroska = "portrait-bytes.mkv";
+// The same bytes under other names of the ISO media family.
+inline const char* kPortrait3gp = "portrait.3gp";
+inline const char* kPortraitQt = "Portrait.QT";
 // Blue 320x180 video with a red 100x100 cover picture; the same with a cover whose PNG data is
 // damaged.
 inline const char* kCover = "cover.mp4";

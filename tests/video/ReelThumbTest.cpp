@@ -162,7 +162,7 @@ TEST_F(ReelThumb, RetryBudgetTimesFourSaturates) {
 }
 
 TEST_F(ReelThumb, PortraitTrackMatrixTurnsTheThumbnail) {
-    for (const char* name : {kPortrait, kPortraitMixedCase, kPortraitUpperCase}) {
+    for (const char* name : {kPortrait, kPortraitMixedCase, kPortraitUpperCase, kPortrait3gp, kPortraitQt}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Request(Fixture(name), RequestProtocol::Path), S_OK);
         BitmapFacts facts = Facts();
