@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Association.h"
+#include "FormatAssociator.h"
 #include "ServerLibrary.h"
+#include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/fileapi.h"
 
@@ -46,12 +47,15 @@ int Associate(const std::vector<std::wstring>& families) {
             ok = false;
             continue;
         }
-        std::vector<std::wstring> failed;
-        peekora::regsvr::AssociateFamily(handler.family, handler.classId, &failed);
-        for (const auto& extension : failed) {
-            std::fprintf(stderr, "peekora-regsvr: %s could not be associated\n", peekora::ToUtf8(extension).c_str());
+        // Every extension of the file-type table that this handler reads.
+        peekora::conf::FormatAssociator associator(*peekora::conf::FamilyNamed(handler.family));
+        for (const peekora::FileType& type : peekora::kFileTypes) {
+            if (std::wstring_view(type.family) != handler.family || SUCCEEDED(associator.Associate(type.extension))) {
+                continue;
+            }
+            std::fprintf(stderr, "peekora-regsvr: %s could not be associated\n", peekora::ToUtf8(type.extension).c_str());
+            ok = false;
         }
-        ok = ok && failed.empty();
     }
     if (ok) std::printf("Associated in %s/registry.db.\n", peekora::MachineRoot().c_str());
     return ok ? 0 : 1;
