@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libsqlite3-dev libpng-dev zlib1g-dev
-  qt6-base-dev
+  qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
   time

@@ -97,6 +97,10 @@ QWidget* CDialog::Item(int id) const {
     return it == items_.end() ? nullptr : it->second;
 }
 
+QList<QWidget*> CDialog::Controls() const {
+    return body_ ? body_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : QList<QWidget*>();
+}
+
 int CDialog::IdOf(const QWidget* control) const {
     for (const auto& [id, widget] : items_) {
         if (widget == control) return id;
@@ -195,9 +199,11 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c, const QRect& pixels, Q
     // A control that this style draws taller than its template allows grows about its centre line,
     // so its text is never cut; the template's width and position hold.
     QRect placed = pixels;
+    // Check boxes and radio buttons draw their one line within their template height already.
     const bool fixedHeight = c.kind == ControlKind::Group || c.kind == ControlKind::Label ||
                              c.kind == ControlKind::List || c.kind == ControlKind::Picture ||
-                             c.kind == ControlKind::Icon || c.kind == ControlKind::Tab || c.kind == ControlKind::Spin;
+                             c.kind == ControlKind::Icon || c.kind == ControlKind::Tab || c.kind == ControlKind::Spin ||
+                             c.kind == ControlKind::Check || c.kind == ControlKind::Radio;
     const int natural = w->sizeHint().height();
     if (c.kind == ControlKind::Combo || c.kind == ControlKind::EditCombo) {
         // A combobox's template height includes its dropped-down list.

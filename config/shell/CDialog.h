@@ -37,6 +37,8 @@ public:
     // The control's number, or -1 for a widget that is not one of this dialog's numbered controls.
     int IdOf(const QWidget* control) const;
     const std::map<int, QWidget*>& Items() const { return items_; }
+    // Every control of the window, numbered or not, in template order.
+    QList<QWidget*> Controls() const;
 
 protected:
     // The widget holding the controls; it keeps the dialog's size.

@@ -170,8 +170,10 @@ void CPeekoraConfDlg::PlaceControls() {
     const int height = tabs->height() + combo->height() + 30;
     setFixedSize(width, height);
     combo->move(10, height - 10 - combo->height());
-    label->setGeometry(combo->width() + 13, combo->y(), 3 * combo->width(), combo->height());
     exit->move(width - 10 - exit->width(), height - 10 - exit->height());
+    // The label is three lists wide, but never reaches under the Exit button.
+    const int labelLeft = combo->width() + 13;
+    label->setGeometry(labelLeft, combo->y(), std::min(3 * combo->width(), exit->x() - 6 - labelLeft), combo->height());
 }
 
 void CPeekoraConfDlg::RecreatePages() {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs a build into an empty temporary prefix and checks the installed tree on its own:
 #   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR   (the install folders relative to the prefix)
-# - the prefix holds exactly the programs, the runtime and handler libraries and the thumbnailer
-#   entry, so no test library, test server, fuzz target or benchmark is installed;
+# - the prefix holds exactly the programs, the runtime and handler libraries, the thumbnailer
+#   entry and the configuration tool's satellites, so no test library, test server, fuzz target or
+#   benchmark is installed;
 # - with LD_LIBRARY_PATH unset, every installed program and library finds the runtime library
 #   inside the prefix, not in the build tree;
 # - the installed peekora-regsvr registers the installed ReelThumb.so under its installed path,
-#   and the installed peekora-shell lists the handlers and gets a thumbnail through it.
+#   and the installed peekora-shell lists the handlers and gets a thumbnail through it;
+# - the installed PeekoraConf finds its satellites in share/peekora.
 set -euo pipefail
 
 build=$1 bindir=$2 libdir=$3 datadir=$4
@@ -27,7 +29,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 
 # The layout, file for file.
 expected=$(printf '%s\n' \
-  "$bindir/peekora-reg" "$bindir/peekora-regsvr" "$bindir/peekora-shell" \
+  "$bindir/PeekoraConf" "$bindir/peekora-reg" "$bindir/peekora-regsvr" "$bindir/peekora-shell" \
+  "$datadir/peekora/PeekoraConfDEU.rcc" "$datadir/peekora/PeekoraConfFRA.rcc" \
   "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/libpeekora_platform.so" \
   "$datadir/thumbnailers/peekora.thumbnailer" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
@@ -35,7 +38,7 @@ if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
   fail "installed files differ from the expected layout (< expected, > installed)"
 fi
-for program in peekora-reg peekora-regsvr peekora-shell; do
+for program in PeekoraConf peekora-reg peekora-regsvr peekora-shell; do
   [ -x "$prefix/$bindir/$program" ] || fail "$bindir/$program is not executable"
 done
 
@@ -72,4 +75,9 @@ if command -v ffmpeg >/dev/null; then
     fail "peekora-shell thumbnail through the installed ReelThumb.so"
   [ "$(head -c 8 "$work/clip.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the thumbnail is no PNG"
 fi
+# The installed configuration tool finds its satellites in share/peekora: it can show German pages.
+QT_QPA_PLATFORM=offscreen "$bin/PeekoraConf" --screenshot "$work/shots" --language Deutsch >"$work/conf.log" 2>&1 ||
+  { cat "$work/conf.log" >&2; fail "installed PeekoraConf --language Deutsch"; }
+[ -s "$work/shots/1-settings.png" ] || fail "installed PeekoraConf wrote no screenshot of the Settings page"
+
 echo "install tree: OK"

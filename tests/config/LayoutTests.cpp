@@ -1,0 +1,125 @@
+// Every window in every shipped language: no caption cut by its control, no two controls on top
+// of each other, nothing outside its window.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <fstream>
+
+#include "ConfTestSupport.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CPeekoraConfDlg.h"
+
+namespace peekora_test {
+namespace {
+
+using peekora::conf::CDialog;
+
+// Why `control`'s caption does not fit it; empty when it fits.
+QString CaptionProblem(const QWidget* control) {
+    const QFontMetrics metrics(control->font());
+    const int width = control->width();
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        const int needed = metrics.horizontalAdvance(group->title()) + 12;  // title inset and padding
+        return needed > width ? QStringLiteral("group title needs %1 px of %2").arg(needed).arg(width) : QString();
+    }
+    if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control)) {
+        const int needed = control->sizeHint().width();
+        return needed > width ? QStringLiteral("box needs %1 px of %2").arg(needed).arg(width) : QString();
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+        const int needed = metrics.horizontalAdvance(button->text()) + 8;
+        return needed > width ? QStringLiteral("button needs %1 px of %2").arg(needed).arg(width) : QString();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (!label->pixmap().isNull()) return {};
+        const QString text = label->textFormat() == Qt::RichText
+                                 ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                 : label->text();
+        const QRect room = label->contentsRect();
+        if (!label->wordWrap()) {
+            const int needed = metrics.horizontalAdvance(text);
+            return needed > room.width() ? QStringLiteral("label needs %1 px of %2").arg(needed).arg(room.width())
+                                         : QString();
+        }
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text);
+        if (needed.height() > room.height())
+            return QStringLiteral("wrapped label needs %1 px of %2 high").arg(needed.height()).arg(room.height());
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            if (metrics.horizontalAdvance(word) > room.width())
+                return QStringLiteral("word \"%1\" is too wide").arg(word);
+        }
+    }
+    return {};
+}
+
+// Problems of one window: cut captions, overlapping controls, controls outside the window.
+QStringList LayoutProblems(const CDialog& window, const QString& where) {
+    QStringList problems;
+    const QList<QWidget*> controls = window.Controls();
+    const QRect inside = window.rect();
+    for (const QWidget* control : controls) {
+        if (!control->isVisibleTo(&window)) continue;
+        const QString name = QStringLiteral("%1: control %2 (%3)")
+                                 .arg(where)
+                                 .arg(window.IdOf(control))
+                                 .arg(QString::fromLatin1(control->metaObject()->className()));
+        const QString problem = CaptionProblem(control);
+        if (!problem.isEmpty()) problems << name + QStringLiteral(": ") + problem;
+        if (!inside.contains(control->geometry())) problems << name + QStringLiteral(": outside the window");
+    }
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            const QWidget* a = controls[i];
+            const QWidget* b = controls[j];
+            if (!a->isVisibleTo(&window) || !b->isVisibleTo(&window)) continue;
+            const bool aGroup = qobject_cast<const QGroupBox*>(a) != nullptr;
+            const bool bGroup = qobject_cast<const QGroupBox*>(b) != nullptr;
+            const QRect ra = a->geometry(), rb = b->geometry();
+            if (!ra.intersects(rb)) continue;
+            // A control may lie inside a group frame; groups may nest; nothing else may meet.
+            if (aGroup && ra.contains(rb)) continue;
+            if (bGroup && rb.contains(ra)) continue;
+            problems
+                << QStringLiteral("%1: controls %2 and %3 overlap").arg(where).arg(window.IdOf(a)).arg(window.IdOf(b));
+        }
+    }
+    return problems;
+}
+
+class LayoutTest : public ConfTest {};
+
+TEST_F(LayoutTest, NothingIsCutOrOverlapsInAnyShippedLanguage) {
+    for (const char* library : {"HarkThumb.so", "PictThumb.so"})
+        std::ofstream(root_.Folder("lib") + "/" + library) << "x";
+    for (const char* language : {"English", "Français", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        peekora::conf::CPeekoraConfDlg window(ShippedLocation());
+        window.Create(nullptr);
+        ASSERT_TRUE(window.SelectLanguage(QString::fromUtf8(language), false));
+        window.show();
+        QStringList problems = LayoutProblems(window, QStringLiteral("main window"));
+        for (const CDialog* page : window.Pages()) {
+            ASSERT_TRUE(page->IsCreated());
+            problems += LayoutProblems(*page, QString::fromLatin1(page->metaObject()->className()));
+        }
+        peekora::conf::CAboutDlg about(&window);
+        about.Create(nullptr);
+        problems += LayoutProblems(about, QStringLiteral("About window"));
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        for (int i = 0; i < window.Tabs()->count(); ++i) {
+            EXPECT_FALSE(window.Tabs()->tabText(i).isEmpty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace peekora_test
