@@ -52,7 +52,8 @@ void CSpinButton::Step(int delta) {
 }
 
 bool CSpinButton::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == buddy_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    // The event type is checked first: while the edit box is being destroyed it is no QLineEdit any more.
+    if (event->type() == QEvent::KeyPress && watched == buddy_ && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             Step(key == Qt::Key_Up ? 1 : -1);

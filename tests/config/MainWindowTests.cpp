@@ -14,6 +14,7 @@
 #include "pages/CTabVideoFormat.h"
 #include "platform/com.h"
 #include "shell/CPeekoraConfDlg.h"
+#include "shell/DynamicLibrary.h"
 
 namespace peekora_test {
 namespace {
@@ -139,6 +140,18 @@ TEST_F(MainWindowTest, WindowIsPlacedAroundTheSettingsPage) {
     for (int i = 0; i < window.Tabs()->count(); ++i) EXPECT_EQ(window.Tabs()->widget(i)->size(), page);
     EXPECT_GE(tabs.width(), page.width());
     EXPECT_GT(tabs.height(), page.height());
+}
+
+TEST(DynamicLibrary, LoadsExportsAndNamesAMissingLibrary) {
+    peekora::conf::DynamicLibrary handler(QStringLiteral(REELTHUMB_LIBRARY));
+    EXPECT_NE(handler.GetProc("DllGetClassObject"), nullptr);
+    EXPECT_EQ(handler.GetProc("NoSuchExport"), nullptr);
+    try {
+        peekora::conf::DynamicLibrary missing(QStringLiteral("/nonexistent/Missing.so"));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "/nonexistent/Missing.so library not found");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// The folder picker.
+#include "COpenFolderDialog.h"
+
+#include <QFileDialog>
+
+#include "Resources.h"
+
+namespace peekora::conf {
+
+bool COpenFolderDialog::ChooseFolder(QWidget* owner) {
+    const QString chosen = QFileDialog::getExistingDirectory(owner, Resources::String(129));
+    if (chosen.isEmpty()) return false;
+    folder_ = chosen;
+    return true;
+}
+
+}  // namespace peekora::conf
