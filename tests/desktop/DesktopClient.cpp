@@ -8,6 +8,9 @@
 //                                            Ready or Error and the request's Finished
 //   desktop_client lookup FILE...            GNOME's factory looks up each file's saved thumbnail
 //                                            (large) and checks its Thumb::URI and Thumb::MTime
+//   desktop_client run ENTRY SIZE FILE PNG   the .thumbnailer ENTRY's Exec run by hand as the
+//                                            desktop runs it, without a sandbox: split by shell
+//                                            quoting, %s %i %u %o %% replaced; its exit status
 //   desktop_client time RUNS FILE            GNOME's factory generates the thumbnail of FILE RUNS
 //                                            times; one line per run with its wall time in ms
 // gnome, tumbler and lookup print one line per file, "ok FILE MIME THUMBNAIL" (lookup adds the
@@ -17,6 +20,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <libgnome-desktop/gnome-desktop-thumbnail.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +155,70 @@ int EachFile(int count, char** arguments, FactoryStep step) {
         }
     }
     return failed ? 1 : 0;
+}
+
+int RunEntry(const char* entry, const char* size, const char* input, const char* output) {
+    std::unique_ptr<GKeyFile, void (*)(GKeyFile*)> keys(g_key_file_new(), g_key_file_free);
+    GError* raw = nullptr;
+    UniqueString exec;
+    if (g_key_file_load_from_file(keys.get(), entry, G_KEY_FILE_NONE, &raw))
+        exec.reset(g_key_file_get_string(keys.get(), "Thumbnailer Entry", "Exec", &raw));
+    UniqueError error(raw);
+    if (!exec) {
+        std::fprintf(stderr, "%s: no Exec: %s\n", entry, Message(error.get()).c_str());
+        return 2;
+    }
+    char** words = nullptr;
+    raw = nullptr;
+    if (!g_shell_parse_argv(exec.get(), nullptr, &words, &raw)) {
+        error.reset(raw);
+        std::fprintf(stderr, "%s: Exec does not parse: %s\n", entry, Message(error.get()).c_str());
+        return 2;
+    }
+    std::unique_ptr<char*, void (*)(char**)> owned(words, g_strfreev);
+    UniqueString uri(g_filename_to_uri(input, nullptr, nullptr));
+    std::vector<std::string> expanded;
+    for (char** word = words; *word; ++word) {
+        std::string out;
+        for (const char* p = *word; *p; ++p) {
+            if (*p != '%' || !p[1]) {
+                out += *p;
+                continue;
+            }
+            switch (*++p) {
+                case 's':
+                    out += size;
+                    break;
+                case 'i':
+                    out += input;
+                    break;
+                case 'u':
+                    out += uri ? uri.get() : input;
+                    break;
+                case 'o':
+                    out += output;
+                    break;
+                case '%':
+                    out += '%';
+                    break;
+                default:
+                    break;
+            }
+        }
+        expanded.push_back(out);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : expanded) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int status = 0;
+    raw = nullptr;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                      &raw)) {
+        error.reset(raw);
+        std::fprintf(stderr, "%s: %s\n", argv[0], Message(error.get()).c_str());
+        return 2;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 int Time(int runs, const char* argument) {
@@ -341,6 +409,7 @@ int Usage() {
                  "usage: desktop_client gnome FILE...\n"
                  "       desktop_client tumbler SECONDS FILE...\n"
                  "       desktop_client lookup FILE...\n"
+                 "       desktop_client run ENTRY SIZE FILE PNG\n"
                  "       desktop_client time RUNS FILE\n");
     return 2;
 }
@@ -361,6 +430,7 @@ int main(int argc, char** argv) {
     if (mode == "gnome") return EachFile(argc - 2, argv + 2, GnomeThumbnail);
     if (mode == "lookup") return EachFile(argc - 2, argv + 2, LookupThumbnail);
     if (mode == "tumbler" && argc >= 4 && Positive(argv[2])) return Tumbler(Positive(argv[2]), argc - 3, argv + 3);
+    if (mode == "run" && argc == 6) return RunEntry(argv[2], argv[3], argv[4], argv[5]);
     if (mode == "time" && argc == 4 && Positive(argv[2])) return Time(Positive(argv[2]), argv[3]);
     return Usage();
 }

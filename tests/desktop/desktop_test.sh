@@ -35,10 +35,6 @@ fi
 desktop_register
 [ ! -e "$XDG_DATA_HOME/peekora" ] || desktop_fail "machine-wide registration wrote into the user's $XDG_DATA_HOME/peekora"
 
-entry=$prefix/share/thumbnailers/peekora.thumbnailer
-read -ra entry_exec <<<"$(sed -n 's/^Exec=//p' "$entry")"
-((${#entry_exec[@]})) || desktop_fail "$entry has no Exec line"
-
 declare -A probes=()
 files=()
 while IFS='|' read -r file checks; do
@@ -135,11 +131,7 @@ for file in "${files[@]}"; do
   # The picture is Peekora's own: the same pixels as the installed entry's command makes of the
   # file when run by hand.
   reference=$work/reference-$(basename "$file").png
-  command=()
-  for word in "${entry_exec[@]}"; do
-    case "$word" in %s) command+=(256) ;; %i) command+=("$file") ;; %o) command+=("$reference") ;; *) command+=("$word") ;; esac
-  done
-  if ! "${command[@]}" >"$work/reference.out" 2>&1; then
+  if ! "$client" run "$prefix/share/thumbnailers/peekora.thumbnailer" 256 "$file" "$reference" >"$work/reference.out" 2>&1; then
     fail_file "$file" "the entry's command makes no thumbnail of it: $(cat "$work/reference.out")"
     continue
   fi
