@@ -8,6 +8,7 @@
 #include "CPeekoraConfDlg.h"
 #include "CommandLine.h"
 #include "Screenshots.h"
+#include "pages/CTabSettings.h"
 
 namespace peekora::conf {
 
@@ -25,6 +26,16 @@ int CPeekoraConfApp::Run(const QStringList& arguments) {
     if (!options.language.isEmpty() && !window.SelectLanguage(options.language, false)) {
         std::fprintf(stderr, "PeekoraConf: no language named \"%s\" is available\n", qPrintable(options.language));
         return 2;
+    }
+    if (options.applySettings) {
+        // What Apply on the Settings page writes, as the page shows it from the registry now.
+        try {
+            window.Settings().Save(nullptr);
+        } catch (const SettingsWriteFailure& failure) {
+            std::fprintf(stderr, "PeekoraConf: %s\n", failure.what());
+            return 1;
+        }
+        return 0;
     }
     if (!options.screenshotFolder.isEmpty()) {
         const QStringList files = WriteScreenshots(window, options.screenshotFolder);

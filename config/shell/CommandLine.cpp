@@ -36,6 +36,8 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
             options.screenshotFolder = arguments[++i];
         } else if (argument == QLatin1String("--language") && i + 1 < arguments.size()) {
             options.language = arguments[++i];
+        } else if (argument == QLatin1String("--apply-settings")) {
+            options.applySettings = true;
         } else if (argument == QLatin1String("--exit-when-shown")) {
             options.exitWhenShown = true;
         } else {

@@ -1,6 +1,7 @@
 // The command line: the unattended association switches (Register/Regserver, Unregister/Unregserver
 // with the family words Video, Audio, Image, All), and this program's own options for seeing the
-// window without a screen (--screenshot DIR, --language NAME) and timing its start (--exit-when-shown).
+// window without a screen (--screenshot DIR, --language NAME), timing its start (--exit-when-shown)
+// and scripting the Settings page's Apply (--apply-settings).
 #pragma once
 
 #include <QString>
@@ -23,7 +24,8 @@ struct ToolOptions {
     QString screenshotFolder;  // empty: no screenshots
     QString language;          // display name to use for this run only
     bool exitWhenShown = false;
-    QStringList rest;  // arguments left for ParseCommandLine
+    bool applySettings = false;  // --apply-settings: the Settings page's Apply without a window
+    QStringList rest;            // arguments left for ParseCommandLine
 };
 
 // Reads the association switches and family words (arguments after the program's name).

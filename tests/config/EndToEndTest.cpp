@@ -1,6 +1,7 @@
 // From the Settings page to a handler: a position applied on the page reaches both registry views,
 // and the video handler, asked by peekora-shell as the desktop shell asks, takes its frame there.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QCheckBox>
 #include <QImage>
@@ -71,6 +72,24 @@ TEST_F(EndToEndTest, PositionAppliedOnThePageMovesTheFrameTheHandlerPicks) {
     const QColor second = ThumbnailCentre(late);
     EXPECT_GT(second.blue(), 150);
     EXPECT_LT(second.red(), 100);
+}
+
+TEST_F(EndToEndTest, ScriptedApplyWritesEveryEngineValueInBothViews) {
+    const std::string tool =
+        std::string("QT_QPA_PLATFORM=offscreen '") + PEEKORA_CONF_DIR + "/PeekoraConf' --apply-settings";
+    ASSERT_EQ(std::system((tool + " 2>/dev/null").c_str()), 0);
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        for (const auto& s : peekora::setting::kAll) {
+            if (s.name == peekora::setting::ForceUpdateL2Cache.name || s.name == peekora::setting::Debug.name) continue;
+            EXPECT_TRUE(ReadViewDword(peekora::kEngineSettingsKey, s.name, view))
+                << QString::fromWCharArray(s.name).toStdString();
+        }
+    }
+    EXPECT_EQ(ReadViewDword(peekora::kEngineSettingsKey, peekora::setting::PositionSeek.name, KEY_WOW64_32KEY), 25u);
+    // A key that refuses writes makes the scripted Apply fail.
+    ASSERT_EQ(peekora::SetKeyWritesRefused(HKEY_LOCAL_MACHINE, peekora::kEngineSettingsKey, true), ERROR_SUCCESS);
+    const int status = std::system((tool + " 2>/dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
 }  // namespace

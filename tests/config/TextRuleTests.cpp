@@ -135,6 +135,8 @@ TEST(CommandLine, SwitchesAndFamilyWords) {
     EXPECT_EQ(options.screenshotFolder, QStringLiteral("out"));
     EXPECT_EQ(options.language, QStringLiteral("Deutsch"));
     EXPECT_EQ(options.rest, QStringList{QStringLiteral("/register")});
+    EXPECT_FALSE(options.applySettings);
+    EXPECT_TRUE(peekora::conf::ParseToolOptions({"--apply-settings"}).applySettings);
 }
 
 }  // namespace
