@@ -8,9 +8,10 @@
 # machine-wide with the installed peekora-regsvr, and the only thumbnailer entry in sight is
 # Peekora's. For every test file the client must report a thumbnail, and then:
 # - it lies in $XDG_CACHE_HOME/thumbnails/large, GLib's `gio info` finds it as the file's
-#   thumbnail::path and says thumbnail::is-valid TRUE, and GNOME's lookup accepts its URI and MTime;
-# - its pixels are exactly those of the thumbnail the installed peekora-shell makes of the file, so
-#   no other thumbnailer stood in, and its colours where the test media has known ones are right;
+#   thumbnail::path and says thumbnail::is-valid TRUE (see below for tumbler's MTime), and GNOME's
+#   lookup accepts its URI and MTime;
+# - its pixels are exactly those the installed entry's command makes of the file when run by hand,
+#   so no other thumbnailer stood in, and its colours where the test media has known ones are right;
 # - the session's user folders hold no Peekora registry or folder afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,7 +47,8 @@ done < <(desktop_media)
 case "$mode" in
   gnome)
     status=0
-    "$client" gnome "${files[@]}" >"$work/client.out" 2>"$work/client.err" || status=$?
+    # GNOME's debug messages carry each sandboxed command and, when it fails, its stderr.
+    G_MESSAGES_DEBUG=GnomeDesktop "$client" gnome "${files[@]}" >"$work/client.out" 2>"$work/client.err" || status=$?
     # GNOME removes the sandbox's /tmp afterwards and warns when the thumbnailer left files in it.
     if grep -q "left files" "$work/client.err"; then
       cat "$work/client.err" >&2
