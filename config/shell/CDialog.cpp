@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +35,29 @@ QPixmap IconPixmap(const QString& name, const QSize& size) {
         return style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(edge, edge);
     if (name == QLatin1String("warning")) return style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(edge, edge);
     return Resources::Icon(name.mid(1).toInt()).pixmap(edge, edge);
+}
+
+// The mark of a button whose action needs administrator rights: a small two-coloured shield.
+QIcon ShieldIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shield;
+    shield.moveTo(8, 1);
+    shield.cubicTo(10.5, 2.5, 12.5, 3, 14.5, 3);
+    shield.cubicTo(14.5, 9, 12, 13, 8, 15);
+    shield.cubicTo(4, 13, 1.5, 9, 1.5, 3);
+    shield.cubicTo(3.5, 3, 5.5, 2.5, 8, 1);
+    painter.setClipPath(shield);
+    painter.fillRect(QRectF(0, 0, 8, 8), QColor(38, 92, 168));
+    painter.fillRect(QRectF(8, 8, 8, 8), QColor(38, 92, 168));
+    painter.fillRect(QRectF(8, 0, 8, 8), QColor(255, 196, 60));
+    painter.fillRect(QRectF(0, 8, 8, 8), QColor(255, 196, 60));
+    painter.setClipping(false);
+    painter.setPen(QPen(QColor(40, 40, 40), 1));
+    painter.drawPath(shield);
+    return QIcon(pixmap);
 }
 
 Qt::Alignment HorizontalAlignment(const ControlTemplate& c) {
@@ -82,7 +107,13 @@ bool CDialog::Create(QWidget* parent) {
 
 void CDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (body_) body_->resize(size().expandedTo(templateSize_));
+    if (!body_) return;
+    if (isWindow()) {
+        body_->setGeometry(QRect(QPoint(0, 0), size().expandedTo(templateSize_)));
+    } else {
+        // A page wider than its template keeps its controls centred.
+        body_->setGeometry(QRect(QPoint(std::max(0, (width() - templateSize_.width()) / 2), 0), templateSize_));
+    }
 }
 
 void CDialog::DestroyWindow() {
@@ -132,6 +163,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& c, const QRect& pixels, Q
         case ControlKind::Button: {
             auto* button = new QPushButton(c.text, body_);
             button->setDefault(c.Has("DEFAULT"));
+            if (c.Has("SHIELD")) button->setIcon(ShieldIcon());
             w = button;
             break;
         }

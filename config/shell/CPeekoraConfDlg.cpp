@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 #include "CAboutDlg.h"
 #include "DisplayDirection.h"
@@ -144,7 +145,7 @@ void CPeekoraConfDlg::ReloadTexts() {
 void CPeekoraConfDlg::CreatePages() {
     QTabWidget* tabs = Tabs();
     settings_->Create(tabs);
-    settings_->setFixedSize(settings_->TemplateSize());
+    settings_->setMinimumSize(settings_->TemplateSize());
     tabs->addTab(settings_.get(), TabCaption(settings_.get()));
     std::vector<CDialog*> later = {video_.get()};
     if (location_.HasLibrary(LibraryFileOf(peekora::CLSID_HarkThumb))) later.push_back(audio_.get());
@@ -152,7 +153,7 @@ void CPeekoraConfDlg::CreatePages() {
     later.insert(later.end(), {testing_.get(), advanced_.get(), about_.get()});
     for (CDialog* page : later) {
         page->Create(tabs);
-        page->setFixedSize(settings_->TemplateSize());
+        page->setMinimumSize(settings_->TemplateSize());
         tabs->addTab(page, TabCaption(page));
     }
     PlaceControls();
@@ -161,7 +162,12 @@ void CPeekoraConfDlg::CreatePages() {
 
 void CPeekoraConfDlg::PlaceControls() {
     QTabWidget* tabs = Tabs();
-    tabs->resize(tabs->sizeHint());
+    QSize size = tabs->sizeHint();
+    // The tab strip shows every caption whole: when the tabs of a language need more room than
+    // the Settings page is wide, the tab control and window grow, and the pages stay centred.
+    const int strip = tabs->tabBar()->sizeHint().width() + (aboutButton_ ? aboutButton_->sizeHint().width() : 0) + 8;
+    size.setWidth(std::max(size.width(), strip));
+    tabs->resize(size);
     tabs->move(10, 10);
     QComboBox* combo = LanguageCombo();
     QWidget* label = Item(kLanguageLabel);
@@ -209,6 +215,7 @@ void CPeekoraConfDlg::ApplySelectedLanguage(const QString& name, bool remember) 
     SetRightToLeft(IsRightToLeftLanguage(id));
     ReloadTexts();
     RecreatePages();
+    PlaceControls();
     if (remember) WriteStringNativeCounts(kConfigurationKey, L"Language", name.toStdWString());
 }
 

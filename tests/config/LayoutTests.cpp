@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <fstream>
@@ -36,7 +37,8 @@ QString CaptionProblem(const QWidget* control) {
         return needed > width ? QStringLiteral("box needs %1 px of %2").arg(needed).arg(width) : QString();
     }
     if (const auto* button = qobject_cast<const QPushButton*>(control)) {
-        const int needed = metrics.horizontalAdvance(button->text()) + 8;
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        const int needed = metrics.horizontalAdvance(button->text()) + icon + 8;
         return needed > width ? QStringLiteral("button needs %1 px of %2").arg(needed).arg(width) : QString();
     }
     if (const auto* label = qobject_cast<const QLabel*>(control)) {
@@ -65,7 +67,7 @@ QString CaptionProblem(const QWidget* control) {
 QStringList LayoutProblems(const CDialog& window, const QString& where) {
     QStringList problems;
     const QList<QWidget*> controls = window.Controls();
-    const QRect inside = window.rect();
+    const QRect inside = window.isWindow() ? window.rect() : QRect(QPoint(0, 0), window.TemplateSize());
     for (const QWidget* control : controls) {
         if (!control->isVisibleTo(&window)) continue;
         const QString name = QStringLiteral("%1: control %2 (%3)")
@@ -115,8 +117,12 @@ TEST_F(LayoutTest, NothingIsCutOrOverlapsInAnyShippedLanguage) {
         about.Create(nullptr);
         problems += LayoutProblems(about, QStringLiteral("About window"));
         EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
-        for (int i = 0; i < window.Tabs()->count(); ++i) {
-            EXPECT_FALSE(window.Tabs()->tabText(i).isEmpty());
+        // Every tab caption is shown whole: the strip needs no scrolling.
+        QTabWidget* tabs = window.Tabs();
+        const QWidget* corner = tabs->cornerWidget(Qt::TopRightCorner);
+        EXPECT_LE(tabs->tabBar()->sizeHint().width() + (corner ? corner->width() : 0), tabs->width());
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_FALSE(tabs->tabText(i).isEmpty());
         }
     }
 }

@@ -126,6 +126,7 @@ TEST_F(MainWindowTest, ExitAsksOnlyWhileNoVideoFormatIsAssociated) {
 TEST_F(MainWindowTest, WindowIsPlacedAroundTheSettingsPage) {
     CPeekoraConfDlg window(ShippedLocation());
     window.Create(nullptr);
+    window.show();
     const QRect tabs = window.Tabs()->geometry();
     const QWidget* combo = window.LanguageCombo();
     const QWidget* exit = window.Item(1);
@@ -135,9 +136,18 @@ TEST_F(MainWindowTest, WindowIsPlacedAroundTheSettingsPage) {
     EXPECT_EQ(window.height() - combo->geometry().bottom() - 1, 10);
     EXPECT_EQ(window.width() - exit->geometry().right() - 1, 10);
     EXPECT_EQ(window.height() - exit->geometry().bottom() - 1, 10);
-    // Every page has the Settings page's size, and the tab control holds it whole.
+    // Every page has the same size, at least the Settings page's template, and the tab control
+    // holds it whole.
+    window.Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
     const QSize page = window.Settings().size();
-    for (int i = 0; i < window.Tabs()->count(); ++i) EXPECT_EQ(window.Tabs()->widget(i)->size(), page);
+    EXPECT_GE(page.width(), window.Settings().TemplateSize().width());
+    EXPECT_GE(page.height(), window.Settings().TemplateSize().height());
+    for (int i = 0; i < window.Tabs()->count(); ++i) {
+        window.Tabs()->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ(window.Tabs()->widget(i)->size(), page) << i;
+    }
     EXPECT_GE(tabs.width(), page.width());
     EXPECT_GT(tabs.height(), page.height());
 }
