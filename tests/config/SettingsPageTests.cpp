@@ -209,6 +209,38 @@ TEST_F(SettingsPageTest, LeavingCustomModeDiscardsTheEdits) {
     EXPECT_EQ(Slider(1019)->value(), 33);
 }
 
+TEST_F(SettingsPageTest, TooltipsCarryTheirTitles) {
+    Open();
+    struct Case {
+        int control;
+        const char* title;
+        const char* textStart;  // null: no tooltip
+    } cases[] = {
+        {1007, "Average Luminance", "Peekora calculates the average luminance"},
+        {1010, "Average Luminance", "Peekora calculates the average luminance"},
+        {1011, "Average Luminance", "Peekora calculates the average luminance"},
+        {1028, "Image Entropy", "Peekora evaluates the information quality"},
+        {1013, "Image Entropy", "Peekora evaluates the information quality"},
+        {1066, "Scaling Method", "Non-adaptive interpolation algorithm"},
+        {1019, "Neutral Position Seek", "Peekora goes directly to a neutral position"},
+        {1029, "Maximum Retry Count", "Maximum number of frames"},
+        {1015, "Maximum Retry Count", "Maximum number of frames"},
+        {1083, "Cover Art Display", "If available, use embedded cover art"},
+        {1006, "", nullptr},
+        {1023, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        const auto tip = page_->ToolTipOf(c.control);
+        if (!c.textStart) {
+            EXPECT_TRUE(tip.text.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(tip.title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(tip.text.startsWith(QString::fromUtf8(c.textStart))) << tip.text.toStdString();
+    }
+}
+
 TEST_F(SettingsPageTest, ARefusedWriteShowsTheErrorBoxAndStopsThere) {
     struct Case {
         const char* name;
