@@ -30,7 +30,7 @@ desktop_session
 # ptrace: LeakSanitizer needs it to stop the threads before its scan and would fail every
 # thumbnail. Leak checks stay on wherever else the sanitized programs run; address and
 # undefined-behaviour checks stay on in the sandbox too.
-if [ "$mode" = gnome ] && ldd "$prefix/bin/peekora-shell" | grep -q libasan; then
+if [ "$mode" = gnome ] && [[ "$(ldd "$prefix/bin/peekora-shell")" == *libasan* ]]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 fi
 desktop_register
