@@ -94,7 +94,7 @@ fail_file() {
 # --- each file's thumbnail ---------------------------------------------------------------------------
 for file in "${files[@]}"; do
   failed_before=$failures
-  line=$(awk -v f="$file" '($1 == "ok" || $1 == "failed") && ($2 == f || $2 == f ":")' "$work/client.out" | head -n1)
+  line=$(awk -v f="$file" '($1 == "ok" || $1 == "failed") && ($2 == f || $2 == f ":") { print; exit }' "$work/client.out")
   read -r verdict _ mime thumb _ <<<"$line" || true
   if [ "$verdict" != ok ]; then
     fail_file "$file" "${line:-the client reported nothing}"
