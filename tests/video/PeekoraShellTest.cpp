@@ -2,6 +2,7 @@
 // PNG output top row first and only ever into a regular file, the per-file lines and the exit
 // status.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -276,6 +277,30 @@ TEST_F(PeekoraShell, RegularFileAtTheTargetIsReplacedWhole) {
     struct stat st {};
     ASSERT_EQ(lstat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u & ~mask);
+}
+
+TEST_F(PeekoraShell, AnEmptyPlaceholderIsWrittenInPlaceForTheCallerHoldingIt) {
+    // The caller made the empty output file and keeps it open, as tumbler does.
+    const std::string folder = root_.Folder("out");
+    const std::string target = folder + "/placeholder.png";
+    WriteFileBytes(target, {});
+    const int held = open(target.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ShellRun run = Shell("thumbnail -s 128 " + Quote(Fixture(kPortraitAsMatroska)) + " " + Quote(target));
+    ASSERT_EQ(run.status, 0) << run.output;
+    char signature[8] = {};
+    EXPECT_EQ(pread(held, signature, sizeof signature, 0), 8);
+    close(held);
+    EXPECT_EQ(std::string(signature, 4), "\x89PNG");
+    EXPECT_EQ(ReadPng(target).width, 128u);
+
+    // An empty file with a second name is no placeholder: it is replaced, the other name kept empty.
+    const std::string linked = folder + "/linked.png";
+    WriteFileBytes(linked, {});
+    ASSERT_EQ(link(linked.c_str(), root_.File("other-name").c_str()), 0);
+    ASSERT_EQ(Shell("thumbnail -s 128 " + Quote(Fixture(kPortraitAsMatroska)) + " " + Quote(linked)).status, 0);
+    EXPECT_EQ(ReadPng(linked).width, 128u);
+    EXPECT_EQ(ReadText(root_.File("other-name")), "");
 }
 
 TEST_F(PeekoraShell, OutputIntoAMissingFolderFailsCleanly) {

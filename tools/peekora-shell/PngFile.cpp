@@ -103,6 +103,40 @@ PngWrite MoveIntoPlace(int folder, const std::string& temporary, const std::stri
     return PngWrite::kFailed;
 }
 
+// Writes the PNG to `fd` and closes it; false with the reason in `reason` when that failed.
+bool EncodeInto(int fd, png_uint_32 width, png_uint_32 height, png_bytep* rows, int* reason) {
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        *reason = errno;
+        close(fd);
+        return false;
+    }
+    errno = 0;
+    bool ok = EncodePng(file, width, height, rows);
+    if (!ok) *reason = errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        *reason = errno;
+    }
+    return ok;
+}
+
+// A caller that made the output file itself, empty, and reads it through the descriptor it keeps
+// (as tumbler does) must find the picture in that very file: a rename would leave it reading the
+// empty one. Such a placeholder is written in place when it is a regular file of this user, empty,
+// and with no other name (so no other file can be reached through it); the descriptor, or -1 when
+// the target is anything else.
+int OpenPlaceholder(int folder, const std::string& name) {
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() && st.st_size == 0) {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error) {
@@ -138,7 +172,15 @@ PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* er
     }
     // Refused before any work, and again at the rename.
     PngWrite result = PngWrite::kFailed;
-    if (Target target = InspectTarget(folder, name, path, error); target == Target::kRefused) {
+    if (const int placeholder = OpenPlaceholder(folder, name); placeholder >= 0) {
+        int reason = 0;
+        if (EncodeInto(placeholder, static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height),
+                       rows.data(), &reason)) {
+            result = PngWrite::kWritten;
+        } else {
+            *error = "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : "");
+        }
+    } else if (Target target = InspectTarget(folder, name, path, error); target == Target::kRefused) {
         result = PngWrite::kRefused;
     } else if (target != Target::kUnknown) {
         std::string temporary;
@@ -148,21 +190,9 @@ PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* er
         } else {
             // No fsync: a thumbnail can be made again, and the rename alone gives readers the old file
             // or the whole new one.
-            bool ok = false;
             int reason = 0;
-            if (FILE* file = fdopen(fd, "wb")) {
-                errno = 0;
-                ok = EncodePng(file, static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height),
-                               rows.data());
-                if (!ok) reason = errno;
-                if (std::fclose(file) != 0 && ok) {
-                    ok = false;
-                    reason = errno;
-                }
-            } else {
-                reason = errno;
-                close(fd);
-            }
+            const bool ok = EncodeInto(fd, static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height),
+                                       rows.data(), &reason);
             if (!ok) {
                 *error = "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : "");
             } else {

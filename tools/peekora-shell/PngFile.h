@@ -15,5 +15,7 @@ enum class PngWrite {
 // height stores its rows bottom-up). The picture goes to a new temporary file in the target's
 // folder (mode 0644 less the umask) that is then renamed over the target, so a reader sees the
 // old file or the whole new one. A regular file at the target is replaced; anything else there is
-// left alone and refused. No temporary file remains after a failure. `error` gets the reason.
+// left alone and refused. No temporary file remains after a failure. An empty regular file of
+// this user with no other name is the caller's own placeholder and is written in place, since a
+// caller may read it through a descriptor it holds. `error` gets the reason.
 PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error);
