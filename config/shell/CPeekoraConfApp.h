@@ -6,10 +6,16 @@
 
 namespace peekora::conf {
 
+struct CommandLineRequest;
+
 class CPeekoraConfApp {
 public:
     // `arguments` without the program's name. Returns the exit status.
     int Run(const QStringList& arguments);
+
+    // The unattended association request: no window and no display are needed. Prints each
+    // extension that failed on standard error; 0 when nothing failed, else 1.
+    static int RunAssociationRequest(const CommandLineRequest& request);
 };
 
 }  // namespace peekora::conf
