@@ -1,10 +1,8 @@
 // The Audio Formats page.
 #include "CTabAudioFormat.h"
 
-#include "engine/Identifiers.h"
-
 namespace peekora::conf {
 
-CTabAudioFormat::CTabAudioFormat(QWidget* parent) : CFormatDialog(kTemplate, peekora::CLSID_HarkThumb, parent) {}
+CTabAudioFormat::CTabAudioFormat(QWidget* parent) : CFormatDialog(kTemplate, AudioFamily(), parent) {}
 
 }  // namespace peekora::conf

@@ -1,4 +1,5 @@
-// The Video Formats page: video extensions for ReelThumb.
+// The Video Formats page: video extensions for ReelThumb. Flash movies (.swf) take part only when
+// a Flash control is registered; otherwise a notice picture says where to get one.
 #pragma once
 
 #include "CFormatDialog.h"
@@ -9,7 +10,22 @@ class CTabVideoFormat : public CFormatDialog {
     Q_OBJECT
 public:
     static constexpr int kTemplate = 106;
+    static constexpr int kFlashNotice = 1085;
     explicit CTabVideoFormat(QWidget* parent = nullptr);
+
+    // Where the notice sends the user for a Flash control.
+    static const char* FlashDownloadAddress();
+    // The notice's click: asks, then opens the download page with the desktop's browser.
+    void OnFlashNoticeClicked();
+
+protected:
+    bool Usable(const std::wstring& extension) const override;
+    void InitPage() override;
+    QString ToolTipTitle(int controlId) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool flash_;
 };
 
 }  // namespace peekora::conf

@@ -29,7 +29,10 @@ QString CaptionProblem(const QWidget* control) {
     const QFontMetrics metrics(control->font());
     const int width = control->width();
     if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
-        const int needed = metrics.horizontalAdvance(group->title()) + 12;  // title inset and padding
+        int needed = metrics.horizontalAdvance(group->title()) + 12;  // title inset and padding
+        // A format group's own box sits on the frame's title line instead of a title.
+        for (const auto* box : group->findChildren<const QCheckBox*>(QString(), Qt::FindDirectChildrenOnly))
+            needed = std::max(needed, box->x() + box->sizeHint().width() + 2);
         return needed > width ? QStringLiteral("group title needs %1 px of %2").arg(needed).arg(width) : QString();
     }
     if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control)) {
