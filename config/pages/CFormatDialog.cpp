@@ -62,8 +62,9 @@ constexpr int kFoundFamily = 3;  // "Found and added %i unknown extension(s)"
 constexpr int kScanControls[] = {kStatus, kProgress, kCount, kStop};
 constexpr int kListControls[] = {kAdd, kBrowse, kEdit, kRemove, kRemoveAll, kList};
 
-// The user-defined lists of every page, read by the scan so that no page proposes another page's
-// entry. Changed and read on the user-interface thread only; a scan gets a copy.
+// The entries of every page's user-defined list box (one element per box entry), read by the scan
+// so that no page proposes another page's entry. Changed and read on the user-interface thread
+// only; a scan gets a copy.
 std::vector<std::wstring>& UserDefinedExtensions() {
     static std::vector<std::wstring> extensions;
     return extensions;
@@ -191,6 +192,7 @@ CFormatDialog::CFormatDialog(int templateId, const FormatFamily& family, QWidget
 CFormatDialog::~CFormatDialog() {
     // The worker never outlives the page: it is stopped and waited for.
     JoinScan();
+    for (const std::wstring& extension : ListedExtensions()) ForgetUserDefined(extension);
 }
 
 void CFormatDialog::OnInitDialog() {
@@ -230,6 +232,8 @@ void CFormatDialog::OnDestroyWindow() {
     JoinScan();
     ++scanGeneration_;
     scanning_ = false;
+    // The process-wide list holds the entries of the pages' list boxes; Load puts them back.
+    for (const std::wstring& extension : ListedExtensions()) ForgetUserDefined(extension);
     groups_.clear();
     CToolTipDialog::OnDestroyWindow();
 }
@@ -404,7 +408,7 @@ void CFormatDialog::RestoreSystemDefaults() {
 bool CFormatDialog::AddToList(const std::wstring& extension) {
     if (ContainsExtension(ListedExtensions(), extension)) return false;
     UserList()->addItem(QString::fromStdWString(extension));
-    if (!ContainsExtension(UserDefinedExtensions(), extension)) UserDefinedExtensions().push_back(extension);
+    UserDefinedExtensions().push_back(extension);
     return true;
 }
 
