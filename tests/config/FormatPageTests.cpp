@@ -115,6 +115,13 @@ TEST_F(FormatPageTest, AddSplitsNormalisesAndRefusesWhatDoesNotBelong) {
     EXPECT_TRUE(audio.IsAssociated(L".XYZ"));
     EXPECT_FALSE(audio.IsAssociated(L".abc"));
     EXPECT_TRUE(page->Applied());
+
+    // Recursive is stored at once; the edit's tooltip has its own title.
+    page->ItemAs<QCheckBox>(1012)->click();
+    EXPECT_TRUE(audio.ReadRecursiveScan());
+    EXPECT_FALSE(FormatAssociator(VideoFamily()).ReadRecursiveScan());
+    EXPECT_EQ(page->ToolTipOf(kEdit).title, QStringLiteral("Extension Input"));
+    EXPECT_EQ(page->ToolTipOf(kBrowse).title, QStringLiteral("Browse..."));
 }
 
 TEST_F(FormatPageTest, SelectNoneLeavesTheDisabledTiffBoxesAndApplyLeavesTiffAlone) {
