@@ -26,5 +26,5 @@ echo "start to shown window: median ${median} ms, worst ${worst} ms over $runs r
 
 if [ -x "$build/bin/config_bench" ]; then
   "$build/bin/config_bench" --benchmark_min_time=1 2>/dev/null | grep -E "^(Benchmark|BM_|-)"
-  echo "(goal for a language switch: 150 ms)"
+  echo "(goals: 150 ms for a language switch, 2 s for a page's scan of 100,000 files)"
 fi

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "association/ExtensionRules.h"
 #include "platform/registry.h"
@@ -153,6 +154,9 @@ std::vector<std::wstring> ScanFolderTree(const QString& folder, bool recursive, 
                                          const std::atomic<bool>& stop, ScanProgress* progress, int progressEvery) {
     namespace fs = std::filesystem;
     std::vector<std::wstring> found;
+    // Every extension already decided on, in lower case: the skip list and what was found.
+    std::unordered_set<std::wstring> seen;
+    for (const std::wstring& e : skip) seen.insert(LowerAscii(e));
     std::vector<fs::path> pending{fs::path(QFile::encodeName(folder).toStdString())};
     int count = 0;
     while (!pending.empty() && !stop) {
@@ -176,11 +180,10 @@ std::vector<std::wstring> ScanFolderTree(const QString& folder, bool recursive, 
             if (fs::is_symlink(own) && entry.is_directory(statusError)) continue;
             const qsizetype dot = name.lastIndexOf('.');
             if (dot < 0) continue;
-            const std::wstring extension = LowerAscii(ToWide(name.mid(dot)));
-            if (!IsValidExtension(extension) || ContainsExtension(skip, extension) ||
-                ContainsExtension(found, extension))
-                continue;
-            found.push_back(extension);
+            std::wstring extension = LowerAscii(ToWide(name.mid(dot)));
+            if (seen.contains(extension) || !IsValidExtension(extension)) continue;
+            seen.insert(extension);
+            found.push_back(std::move(extension));
         }
     }
     return found;
