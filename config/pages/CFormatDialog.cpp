@@ -249,7 +249,13 @@ void CFormatDialog::BuildGroups() {
         Group group{nullptr, {}};
         for (const auto& [memberId, member] : Items()) {
             auto* box = qobject_cast<QCheckBox*>(member);
-            if (box && frame->geometry().contains(box->geometry())) group.members.push_back(box);
+            if (!box || !frame->geometry().contains(box->geometry())) continue;
+            // A box that takes no part (.swf without Flash) stays unchecked and out of its group.
+            if (Usable(ToWide(box->text()))) {
+                group.members.push_back(box);
+            } else {
+                box->setEnabled(false);
+            }
         }
         // The group's own box takes the frame's title line.
         auto* box = new GroupCheckBox(frame->title(), frame);
@@ -262,7 +268,6 @@ void CFormatDialog::BuildGroups() {
         group.box = box;
         for (QCheckBox* member : group.members) {
             connect(member, &QCheckBox::clicked, this, [this, id] { UpdateGroupBox(groups_.at(id)); });
-            member->setEnabled(member->isEnabled() && Usable(ToWide(member->text())));
         }
         connect(box, &QCheckBox::clicked, this, [this, id] {
             const Group& g = groups_.at(id);
@@ -309,10 +314,9 @@ QCheckBox* CFormatDialog::GroupBox(int groupId) const {
 }
 
 QCheckBox* CFormatDialog::ExtensionBox(const std::wstring& extension) const {
-    for (const auto& [id, group] : groups_) {
-        for (QCheckBox* member : group.members) {
-            if (SameExtension(ToWide(member->text()), extension)) return member;
-        }
+    for (const auto& [id, control] : Items()) {
+        auto* box = qobject_cast<QCheckBox*>(control);
+        if (box && id != kRecursive && SameExtension(ToWide(box->text()), extension)) return box;
     }
     return nullptr;
 }

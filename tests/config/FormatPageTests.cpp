@@ -206,9 +206,13 @@ TEST_F(FormatPageTest, RestoreReleasesTheFamilyEmptiesTheStoredListAndReloads) {
 }
 
 TEST_F(FormatPageTest, SwfTakesPartOnlyWithAFlashControl) {
+    FormatAssociator(VideoFamily()).Associate(L".flv");
+    FormatAssociator(VideoFamily()).Associate(L".f4v");
     {
         auto page = Open<CTabVideoFormat>();
         EXPECT_FALSE(page->ExtensionBox(L".swf")->isEnabled());
+        // The group is whole without the box that takes no part.
+        EXPECT_EQ(page->GroupBox(1034)->checkState(), Qt::Checked);
         EXPECT_TRUE(page->Item(CTabVideoFormat::kFlashNotice)->isVisibleTo(page.get()));
         EXPECT_FALSE(page->ToolTipOf(CTabVideoFormat::kFlashNotice).text.isEmpty());
         Add(*page, QStringLiteral("swf"));
@@ -221,6 +225,7 @@ TEST_F(FormatPageTest, SwfTakesPartOnlyWithAFlashControl) {
     RegisterFlash();
     auto page = Open<CTabVideoFormat>();
     EXPECT_TRUE(page->ExtensionBox(L".swf")->isEnabled());
+    EXPECT_EQ(page->GroupBox(1034)->checkState(), Qt::PartiallyChecked);
     EXPECT_FALSE(page->Item(CTabVideoFormat::kFlashNotice)->isVisibleTo(page.get()));
     Click(*page, kRemoveAll);
     Add(*page, QStringLiteral("swf"));
