@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,6 +39,15 @@ QString CaptionProblem(const QWidget* control) {
     if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control)) {
         const int needed = control->sizeHint().width();
         return needed > width ? QStringLiteral("box needs %1 px of %2").arg(needed).arg(width) : QString();
+    }
+    if (const auto* list = qobject_cast<const QComboBox*>(control)) {
+        // Every entry shows whole beside the drop-down arrow.
+        for (int i = 0; i < list->count(); ++i) {
+            const int needed = metrics.horizontalAdvance(list->itemText(i)) + 28;
+            if (needed > width)
+                return QStringLiteral("entry \"%1\" needs %2 px of %3").arg(list->itemText(i)).arg(needed).arg(width);
+        }
+        return {};
     }
     if (const auto* button = qobject_cast<const QPushButton*>(control)) {
         const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
