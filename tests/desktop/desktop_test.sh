@@ -69,11 +69,18 @@ case "$mode" in
     [ -n "$tumblerd" ] || desktop_fail "tumblerd is not installed (scripts/setup.sh installs tumbler)"
     # The session bus is private; tumblerd is started on it directly, since its activation files
     # live in data dirs this session does not show. Debug messages name each plugin's attempt.
+    # A first request, whose result is not judged, waits out tumblerd's start (its GStreamer plugin
+    # scans every GStreamer plugin in a new home), which otherwise competes with the first
+    # thumbnail for the processor and can push it past the request's time limit on a busy machine.
+    mkdir -p "$work/warm-up"
+    cp "${files[0]}" "$work/warm-up/warm-up.${files[0]##*.}"
+    export PEEKORA_DESKTOP_WARM_UP="$work/warm-up/warm-up.${files[0]##*.}"
     cat >"$work/bus.sh" <<'EOF'
 G_MESSAGES_DEBUG=all "$1" >"$2/tumblerd.log" 2>&1 &
 tumbler=$!
 shift 2
 status=0
+"$1" tumbler 120 "$PEEKORA_DESKTOP_WARM_UP" >/dev/null 2>&1 || true
 timeout 300 "$@" || status=$?
 kill "$tumbler" 2>/dev/null
 wait "$tumbler" 2>/dev/null
