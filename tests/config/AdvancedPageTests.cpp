@@ -172,6 +172,16 @@ TEST_F(AdvancedPageTest, FixRewritesWrongPerceivedTypesOfAssociatedExtensionsOnl
     EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral(".mkv")));
     EXPECT_FALSE(boxes_[0].text.contains(QStringLiteral(".avi")));
 
+    // A write the registry refuses is neither counted nor listed.
+    SetPerceivedType(L".mkv", L"Video");
+    SetPerceivedType(L".avi", L"Video");
+    ASSERT_EQ(peekora::SetKeyWritesRefused(HKEY_CLASSES_ROOT, L".mkv", true), ERROR_SUCCESS);
+    boxes_.clear();
+    Click(kFix);
+    EXPECT_EQ(ClassesValue(L".avi", L"PerceivedType"), L"video");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("Found and fixed 1 badly set format: .avi."));
+
     // Before Vista the adornments and the repair are off.
     Open(SystemVersion{5, 1});
     EXPECT_FALSE(page_->Item(kFix)->isEnabled());
