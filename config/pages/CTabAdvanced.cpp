@@ -14,6 +14,7 @@
 #include "association/FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PluralRules.h"
 #include "shell/RegistryValues.h"
@@ -287,7 +288,11 @@ void CTabAdvanced::Save(void*) {
         const wchar_t empty[] = L"";
         if (!enable && !overlay) changed |= WriteClassesValue(key, kTypeOverlay, REG_SZ, empty, sizeof empty);
     }
-    if (changed) FormatAssociator::NotifyAssociationsChanged();
+    if (changed) {
+        // The shell redraws thumbnails with their new adornments and reloads the type icons.
+        FormatAssociator::NotifyAssociationsChanged();
+        SystemParametersInfoW(SPI_SETICONS, 0, nullptr, SPIF_SENDCHANGE);
+    }
     const DWORD debug = ItemAs<QCheckBox>(kDebug)->isChecked() ? 1 : 0;
     if (WriteDwordBothViews(kEngineSettingsKey, L"Debug", debug) != ERROR_SUCCESS)
         throw AdvancedWriteFailure(Resources::String(kWriteFailed).toLocal8Bit().toStdString());

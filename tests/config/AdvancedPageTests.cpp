@@ -67,8 +67,10 @@ TEST_F(AdvancedPageTest, MissingKeysShowDisabledWithIconAndApplyWritesOnlyTheDeb
     EXPECT_TRUE(page_->ItemAs<QCheckBox>(kVideoEnable)->isChecked());
     EXPECT_EQ(page_->Item(kAudioPreview)->property("previewNumber").toInt(), 171);
     const int notified = peekora::ShellChangeNotifyCount();
+    const int iconReloads = peekora::SettingChangeCount();
     Click(kApply);
     EXPECT_EQ(peekora::ShellChangeNotifyCount(), notified);
+    EXPECT_EQ(peekora::SettingChangeCount(), iconReloads);
     for (const wchar_t* type : {L"audio", L"image", L"video"}) {
         const std::wstring key = std::wstring(L"SystemFileAssociations\\") + type;
         EXPECT_FALSE(ClassesValue(key, L"Treatment")) << type;
@@ -88,8 +90,10 @@ TEST_F(AdvancedPageTest, ApplyWritesChangedChoicesAndTellsTheShell) {
     page_->ItemAs<QCheckBox>(kDebug)->setChecked(true);
     EXPECT_EQ(page_->Item(kAudioPreview)->property("previewNumber").toInt(), 170);
     const int notified = peekora::ShellChangeNotifyCount();
+    const int iconReloads = peekora::SettingChangeCount();
     Click(kApply);
     EXPECT_EQ(peekora::ShellChangeNotifyCount(), notified + 1);
+    EXPECT_EQ(peekora::SettingChangeCount(), iconReloads + 1);
     EXPECT_EQ(ClassesValue(L"SystemFileAssociations\\audio", L"TypeOverlay"), std::wstring());
     EXPECT_EQ(ClassesValue(L"SystemFileAssociations\\video", L"Treatment"), L"2");
     for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})

@@ -180,5 +180,20 @@ TEST_F(ShellChangeTest, NotificationsAreCountedAndLogged) {
     EXPECT_NE(second.find("item1=C:\\Media\\clip.mkv"), std::string::npos) << second;
 }
 
+TEST_F(ShellChangeTest, TheIconReloadIsAnnouncedAndOtherSettingsAreRefused) {
+    const int before = peekora::SettingChangeCount();
+    EXPECT_TRUE(SystemParametersInfoW(SPI_SETICONS, 0, nullptr, SPIF_SENDCHANGE));
+    SetLastError(0);
+    EXPECT_FALSE(SystemParametersInfoW(0x0014 /* desktop wallpaper */, 0, nullptr, SPIF_SENDCHANGE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(peekora::SettingChangeCount(), before + 1);
+
+    std::ifstream in(root_.Path() + "/shell-changes.log");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "setting=SPI_SETICONS winini=0x02");
+    EXPECT_FALSE(std::getline(in, line));
+}
+
 }  // namespace
 }  // namespace peekora_test

@@ -77,9 +77,18 @@ PEEKORA_API IStream* SHCreateMemStream(const BYTE* data, UINT size);
 PEEKORA_API HRESULT SHCreateItemFromParsingName(LPCWSTR path, IBindCtx* bc, REFIID riid, void** ppv);
 // Recorded: counted in this process and appended as a line to $PEEKORA_ROOT/shell-changes.log.
 PEEKORA_API void SHChangeNotify(LONG eventId, UINT flags, LPCVOID item1, LPCVOID item2);
+
+constexpr UINT SPI_SETICONS = 0x0058;
+constexpr UINT SPIF_UPDATEINIFILE = 0x01;
+constexpr UINT SPIF_SENDCHANGE = 0x02;
+// Only SPI_SETICONS (the shell reloads its icons): recorded like SHChangeNotify, as a line
+// "setting=SPI_SETICONS ..."; any other action fails with ERROR_INVALID_PARAMETER.
+PEEKORA_API BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT winIni);
 }
 
 namespace peekora {
 // Notifications sent by this process since it started.
 PEEKORA_API int ShellChangeNotifyCount();
+// SystemParametersInfoW announcements made by this process since it started.
+PEEKORA_API int SettingChangeCount();
 }  // namespace peekora
