@@ -13,8 +13,10 @@
 #include "association/ExtensionRules.h"
 #include "association/FormatAssociator.h"
 #include "engine/Identifiers.h"
+#include "handlerkeys/RegistryHelpers.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/unique.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PluralRules.h"
 #include "shell/RegistryValues.h"
@@ -51,39 +53,20 @@ struct ReadValue {
 };
 ReadValue ReadClassesValue(const std::wstring& subKey, const wchar_t* name) {
     ReadValue result;
-    HKEY key = nullptr;
-    const LONG open = RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key);
+    UniqueHKey key;
+    const LONG open = RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.Put());
     if (open == ERROR_FILE_NOT_FOUND) return result;
     if (open != ERROR_SUCCESS) {
         result.failed = true;
         return result;
     }
     DWORD type = 0, data = 0, size = sizeof data;
-    const LONG query = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
-    RegCloseKey(key);
+    const LONG query = RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
     if (query == ERROR_FILE_NOT_FOUND) return result;
     result.present = query == ERROR_SUCCESS || query == ERROR_MORE_DATA;
     result.failed = !result.present;
     if (query == ERROR_SUCCESS && type == REG_DWORD && size == sizeof data) result.number = data;
     return result;
-}
-
-bool WriteClassesValue(const std::wstring& subKey, const wchar_t* name, DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    const LONG result = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
-}
-
-bool DeleteClassesValue(const std::wstring& subKey, const wchar_t* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
-    const LONG result = RegDeleteValueW(key, name);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
 }
 
 // The sample thumbnail: a small landscape with sky, sun and hills.
@@ -269,7 +252,7 @@ void CTabAdvanced::Save(void*) {
     for (const Type& type : kTypes) {
         for (const std::wstring& extension : AssociatedExtensions(type.family())) {
             if (ReadClassesValue(TypeKey(extension), kTreatment).present)
-                DeleteClassesValue(TypeKey(extension), kTreatment);
+                keys::DeleteValue(HKEY_CLASSES_ROOT, TypeKey(extension), kTreatment);
         }
     }
     bool changed = false;
@@ -279,14 +262,13 @@ void CTabAdvanced::Save(void*) {
         const int selected = ItemAs<QComboBox>(type.list)->currentIndex();
         if (!treatment.failed && selected >= 0 && static_cast<DWORD>(selected) != treatment.number) {
             const DWORD value = static_cast<DWORD>(selected);
-            changed |= value != 0 ? WriteClassesValue(key, kTreatment, REG_DWORD, &value, sizeof value)
-                                  : DeleteClassesValue(key, kTreatment);
+            changed |= SUCCEEDED(value != 0 ? keys::WriteDword(HKEY_CLASSES_ROOT, key, kTreatment, value)
+                                            : keys::DeleteValue(HKEY_CLASSES_ROOT, key, kTreatment));
         }
         const bool overlay = ReadClassesValue(key, kTypeOverlay).present;
         const bool enable = ItemAs<QCheckBox>(type.enable)->isChecked();
-        if (enable && overlay) changed |= DeleteClassesValue(key, kTypeOverlay);
-        const wchar_t empty[] = L"";
-        if (!enable && !overlay) changed |= WriteClassesValue(key, kTypeOverlay, REG_SZ, empty, sizeof empty);
+        if (enable && overlay) changed |= SUCCEEDED(keys::DeleteValue(HKEY_CLASSES_ROOT, key, kTypeOverlay));
+        if (!enable && !overlay) changed |= SUCCEEDED(keys::WriteString(HKEY_CLASSES_ROOT, key, kTypeOverlay, L""));
     }
     if (changed) {
         // The shell redraws thumbnails with their new adornments and reloads the type icons.
@@ -318,8 +300,7 @@ void CTabAdvanced::FixThumbnailTypes() {
         const std::wstring word = type.word;
         for (const std::wstring& extension : AssociatedExtensions(type.family())) {
             if (ReadRegistryString(HKEY_CLASSES_ROOT, extension, L"PerceivedType") == word) continue;
-            const auto bytes = static_cast<DWORD>((word.size() + 1) * sizeof(wchar_t));
-            if (!WriteClassesValue(extension, L"PerceivedType", REG_SZ, word.c_str(), bytes)) continue;
+            if (FAILED(keys::WriteString(HKEY_CLASSES_ROOT, extension, L"PerceivedType", word))) continue;
             ++count;
             fixed << QString::fromStdWString(extension);
         }

@@ -15,9 +15,6 @@ std::optional<DWORD> ReadDword(const wchar_t* subKey, const wchar_t* name);
 // A string of `subKey` by its stored length; absent when it cannot be read.
 std::optional<std::wstring> ReadString(const wchar_t* subKey, const wchar_t* name);
 
-// Writes one value into one view (KEY_WOW64_32KEY or KEY_WOW64_64KEY), creating the key.
-LONG WriteValue(const wchar_t* subKey, REGSAM view, const wchar_t* name, DWORD type, const void* data, DWORD size);
-
 // A number that counts as written only when both views took it: the first failure is returned.
 LONG WriteDwordBothViews(const wchar_t* subKey, const wchar_t* name, DWORD value);
 // A string written to the 32-bit view (its failure ignored) and then the native view, whose result
