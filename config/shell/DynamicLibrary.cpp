@@ -5,10 +5,20 @@
 
 #include <stdexcept>
 
-namespace peekora::conf {
+#include "platform/fileapi.h"
 
-DynamicLibrary::DynamicLibrary(const QString& path)
-    : module_(dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) {
+namespace peekora::conf {
+namespace {
+
+// A platform system library ("shell32.dll") is the runtime library, which exports its calls.
+std::string FileToLoad(const QString& path) {
+    const std::string runtime = PlatformLibraryFile(path.toStdWString());
+    return runtime.empty() ? path.toLocal8Bit().toStdString() : runtime;
+}
+
+}  // namespace
+
+DynamicLibrary::DynamicLibrary(const QString& path) : module_(dlopen(FileToLoad(path).c_str(), RTLD_NOW | RTLD_LOCAL)) {
     if (!module_) throw std::runtime_error(path.toLocal8Bit().toStdString() + " library not found");
 }
 

@@ -7,7 +7,8 @@ namespace peekora::conf {
 
 class DynamicLibrary {
 public:
-    // Loads the library; throws std::runtime_error("<path> library not found") when it cannot.
+    // Loads the library (a platform system library name such as "shell32.dll" loads the runtime);
+    // throws std::runtime_error("<path> library not found") when it cannot.
     explicit DynamicLibrary(const QString& path);
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;

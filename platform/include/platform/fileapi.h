@@ -57,6 +57,12 @@ PEEKORA_API std::string SystemRoot();
 // The folder this runtime library was loaded from (resolved), where the handler libraries lie
 // beside it, in the build tree as in an installed tree; empty when it cannot be told.
 PEEKORA_API std::string RuntimeLibraryFolder();
+// The runtime library's own file (resolved); empty when it cannot be told.
+PEEKORA_API std::string RuntimeLibraryFile();
+// The file that loading a platform system library by name gives ("shell32.dll", "user32.dll",
+// ... in any letter case): this runtime library, which exports the calls the system looks up in
+// them. Empty for any other name.
+PEEKORA_API std::string PlatformLibraryFile(const std::wstring& name);
 // The native (UTF-8) path of a platform path, for SQLite, FFmpeg and the C library.
 PEEKORA_API std::string NativePath(LPCWSTR path);
 PEEKORA_API std::string NativePath(const std::wstring& path);

@@ -1,8 +1,10 @@
-// In-process activation: the class's library is named by HKCR\CLSID\{clsid}\InprocServer32.
+// In-process activation: the class's library is named by HKCR\CLSID\{clsid}\InprocServer32, or,
+// for a class the platform provides itself, is its stand-in server beside the runtime.
 #include <optional>
 #include <string>
 
 #include "com/ServerLibraries.h"
+#include "com/SystemClasses.h"
 #include "platform/com.h"
 #include "platform/fileapi.h"
 #include "platform/registry.h"
@@ -14,7 +16,13 @@ HRESULT ServerPath(REFCLSID clsid, std::string* path) {
     const std::wstring subKey = L"CLSID\\" + peekora::GuidToString(clsid) + L"\\InprocServer32";
     const std::optional<std::wstring> text = peekora::ReadRegistryString(HKEY_CLASSES_ROOT, subKey, nullptr);
     // The path ends at its first terminator, whether or not the stored string carries one.
-    if (!text || text->empty() || (*text)[0] == L'\0') return REGDB_E_CLASSNOTREG;
+    if (!text || text->empty() || (*text)[0] == L'\0') {
+        if (std::optional<std::string> system = peekora::com::SystemClassLibrary(clsid)) {
+            *path = std::move(*system);
+            return S_OK;
+        }
+        return REGDB_E_CLASSNOTREG;
+    }
     *path = peekora::NativePath(std::wstring(text->c_str()));
     return S_OK;
 }

@@ -43,17 +43,31 @@ std::string SystemRoot() {
     return folder.empty() ? "" : WithoutTrailingSlashes(folder + "/" + PEEKORA_SYSTEM_ROOT_FROM_LIBDIR);
 }
 
-std::string RuntimeLibraryFolder() {
+std::string RuntimeLibraryFile() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&RuntimeLibraryFolder), &info) == 0 || info.dli_fname == nullptr) return "";
-    const std::string library = info.dli_fname;
-    const size_t slash = library.rfind('/');
-    if (slash == std::string::npos) return "";
-    char* resolved = realpath(library.substr(0, slash).c_str(), nullptr);
+    if (dladdr(reinterpret_cast<void*>(&RuntimeLibraryFile), &info) == 0 || info.dli_fname == nullptr) return "";
+    char* resolved = realpath(info.dli_fname, nullptr);
     if (resolved == nullptr) return "";
-    std::string folder = resolved;
+    std::string file = resolved;
     std::free(resolved);
-    return folder;
+    return file;
+}
+
+std::string RuntimeLibraryFolder() {
+    const std::string library = RuntimeLibraryFile();
+    const size_t slash = library.rfind('/');
+    return slash == std::string::npos ? "" : library.substr(0, std::max<size_t>(slash, 1));
+}
+
+std::string PlatformLibraryFile(const std::wstring& name) {
+    static constexpr const wchar_t* kRuntimeModules[] = {L"shell32.dll", L"user32.dll", L"kernel32.dll",
+                                                         L"ole32.dll", L"advapi32.dll"};
+    std::wstring lower = name;
+    for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+    for (const wchar_t* module : kRuntimeModules) {
+        if (lower == module) return RuntimeLibraryFile();
+    }
+    return "";
 }
 
 // "X:" or "X:\..." (either slash) maps to $PEEKORA_ROOT/drive_x/...; anything else is kept as it is.
