@@ -19,6 +19,8 @@ struct SystemVersion {
     bool Vista() const { return major == 6 && minor == 0; }
     // Windows 7 and 8 (6.1 and 6.2).
     bool SevenOrEight() const { return major == 6 && (minor == 1 || minor == 2); }
+    // Windows 8 (6.2) and every later version.
+    bool EightOrLater() const { return major > 6 || (major == 6 && minor >= 2); }
     // 6.3 and later, or a major version above 6: the system's defaults are not known.
     bool Unknown() const { return major > 6 || (major == 6 && minor >= 3); }
 };

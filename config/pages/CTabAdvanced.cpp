@@ -1,6 +1,8 @@
 // The Advanced page.
 #include "CTabAdvanced.h"
 
+#include "FormatExtensions.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -115,18 +117,6 @@ const CTabAdvanced::Type CTabAdvanced::kTypes[3] = {
     {L"image", 1157, 1158, 1161, &ImageFamily},
     {L"video", 1153, 1154, 1159, &VideoFamily},
 };
-
-std::vector<std::wstring> AssociatedExtensions(const FormatFamily& family) {
-    const FormatAssociator associator(family);
-    std::vector<std::wstring> extensions;
-    for (const FormatEntry& entry : family.entries) {
-        if (associator.IsAssociated(entry.extension)) extensions.emplace_back(entry.extension);
-    }
-    for (auto& extension : associator.ReadUserDefinedList()) {
-        if (!ContainsExtension(extensions, extension)) extensions.push_back(std::move(extension));
-    }
-    return extensions;
-}
 
 CTabAdvanced::CTabAdvanced(QWidget* parent, SystemVersion version)
     : CToolTipDialog(kTemplate, parent), version_(version) {}
@@ -250,7 +240,7 @@ void CTabAdvanced::Load(void*) {
 void CTabAdvanced::Save(void*) {
     // A border style of one extension would override its type's.
     for (const Type& type : kTypes) {
-        for (const std::wstring& extension : AssociatedExtensions(type.family())) {
+        for (const std::wstring& extension : CollectExtensions(type.family(), true)) {
             if (ReadClassesValue(TypeKey(extension), kTreatment).present)
                 keys::DeleteValue(HKEY_CLASSES_ROOT, TypeKey(extension), kTreatment);
         }
@@ -298,7 +288,7 @@ void CTabAdvanced::FixThumbnailTypes() {
     QStringList fixed;
     for (const Type& type : kTypes) {
         const std::wstring word = type.word;
-        for (const std::wstring& extension : AssociatedExtensions(type.family())) {
+        for (const std::wstring& extension : CollectExtensions(type.family(), true)) {
             if (ReadRegistryString(HKEY_CLASSES_ROOT, extension, L"PerceivedType") == word) continue;
             if (FAILED(keys::WriteString(HKEY_CLASSES_ROOT, extension, L"PerceivedType", word))) continue;
             ++count;

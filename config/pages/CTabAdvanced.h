@@ -60,8 +60,4 @@ private:
     SystemVersion version_;
 };
 
-// The family's extensions now associated with its handler: its built-in extensions found
-// associated and every entry of its stored user-defined list.
-std::vector<std::wstring> AssociatedExtensions(const FormatFamily& family);
-
 }  // namespace peekora::conf

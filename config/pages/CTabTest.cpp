@@ -1,14 +1,556 @@
 // The Testing and Cache page.
 #include "CTabTest.h"
 
-#include "PlaceholderControls.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "FormatExtensions.h"
+#include "TestPanels.h"
+#include "association/ExtensionRules.h"
+#include "engine/Identifiers.h"
+#include "handlerkeys/RegistryHelpers.h"
+#include "shell/FormatText.h"
+#include "shell/MessageBoxes.h"
+#include "shell/PluralRules.h"
+#include "shell/RegistryValues.h"
+#include "shell/Resources.h"
+#include "shellclient/ThumbnailRequest.h"
+#include "workers/EnumerateFolder.h"
+#include "workers/ForceUpdateScope.h"
+#include "workers/OutputWorker.h"
+#include "workers/RefreshCacheWorker.h"
+#include "workers/StopFlags.h"
+#include "workers/WorkerMessages.h"
 
 namespace peekora::conf {
+namespace {
 
-CTabTest::CTabTest(QWidget* parent) : CToolTipDialog(kTemplate, parent) {}
+enum Control {
+    kModeCached = 1070,
+    kModeSystem = 1071,
+    kModeOutput = 1072,
+    kTargetZone = 1065,
+    kLeftFrame = 1073,
+    kRightFrame = 1074,
+    kLeftPanel = 1049,
+    kRightPanel = 1063,
+    kSizeLabel = 1080,
+    kSizeBox = 1082,
+    kRecursive = 1057,
+    kFillCache = 1051,
+    kNetworkDrives = 1160,
+    kForceUpdate = 1058,
+    kClearCache = 1048,
+    kRecurseCache = 1056,
+    kStatus = 1062,
+    kProgress = 1060,
+    kCounter = 1077,
+    kStop = 1064,
+};
+
+constexpr int kModeButtons[] = {kModeCached, kModeSystem, kModeOutput};
+
+// Plural families (PluralRules.h) used by the summaries.
+constexpr int kFoldersFamily = 0;
+constexpr int kSubfoldersFamily = 1;
+constexpr int kShellUpdatedFamily = 2;
+constexpr int kDetectedFamily = 4;
+constexpr int kProcessedFamily = 5;
+constexpr int kOutputFamily = 7;
+
+constexpr int kLiveTestingStopped = 137;
+constexpr int kFillingStopped = 167;
+constexpr int kTotalTime = 174;
+constexpr int kSelectSize = 193;
+constexpr int kLeftAlone = 257;
+constexpr int kCannotInvokeCache = 122;
+
+const wchar_t* const kShellExplorerKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+constexpr int kSizeChoices[] = {64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 256};
+constexpr int kMinSize = 32;
+constexpr int kMaxSize = 256;
+// The summary names at most this many files that were left alone.
+constexpr size_t kListedRefusals = 10;
+
+// The page's own values are written to both views, the twin view first; failures are ignored.
+void WriteToolValue(const wchar_t* name, DWORD value) {
+    keys::WriteDword(HKEY_LOCAL_MACHINE, kConfigurationKey, name, value, KEY_WOW64_32KEY);
+    keys::WriteDword(HKEY_LOCAL_MACHINE, kConfigurationKey, name, value, KEY_WOW64_64KEY);
+}
+
+std::optional<DWORD> ReadShellThumbnailSize() {
+    DWORD value = 0;
+    if (FAILED(keys::ReadDword(HKEY_CURRENT_USER, kShellExplorerKey, L"ThumbnailSize", &value))) return std::nullopt;
+    return value;
+}
+
+bool InSet(const std::vector<std::wstring>& set, const std::wstring& path) {
+    const std::wstring extension = LowerExtension(path);
+    return !extension.empty() && ContainsExtension(set, extension);
+}
+
+QString PluralText(int family, uint64_t count, std::initializer_list<FormatArgument> arguments) {
+    return FormatText(Resources::String(SelectPluralForm(kPluralFamilies[family], count)), arguments);
+}
+
+QString DetectedAndProcessed(uint64_t detected, uint64_t processed) {
+    return PluralText(kDetectedFamily, detected, {static_cast<int64_t>(detected)}) +
+           PluralText(kProcessedFamily, processed, {static_cast<int64_t>(processed)});
+}
+
+}  // namespace
+
+CTabTest::CTabTest(QWidget* parent, SystemVersion version) : CToolTipDialog(kTemplate, parent), version_(version) {
+    // The message types are registered once per process before any worker can post one.
+    RegisteredMessage(WorkerMessageKind::RefreshCacheProcess);
+}
+
+CTabTest::~CTabTest() {
+    StopAndJoinWorker();
+}
+
+bool CTabTest::IsRecursive() const {
+    const auto* box = ItemAs<QCheckBox>(kRecursive);
+    return box != nullptr && box->isChecked();
+}
+
+bool CTabTest::AcceptsFile(const std::wstring& path, bool videoOnly) const {
+    return InSet(videoOnly ? videoSet_ : supportedSet_, path);
+}
+
+CTabTest::Mode CTabTest::CurrentMode() const {
+    if (const auto* system = ItemAs<QRadioButton>(kModeSystem); system && system->isChecked()) return kSystemVsPeekora;
+    if (const auto* output = ItemAs<QRadioButton>(kModeOutput); output && output->isChecked()) return kOutputToFile;
+    return kCachedVsGenerated;
+}
+
+int CTabTest::ThumbnailSize() const {
+    const auto* box = ItemAs<QComboBox>(kSizeBox);
+    return box != nullptr ? box->currentText().toInt() : 0;
+}
+
+QImage CTabTest::LeftPicture() const {
+    return leftPicture_;
+}
+
+QImage CTabTest::RightPicture() const {
+    return rightPicture_;
+}
 
 void CTabTest::OnInitDialog() {
-    DisableInputControls(*this);
+    targetZone_ = new CDragDropStatic(Item(kTargetZone), this);
+    SetBusy(false);
+    auto* progress = ItemAs<QProgressBar>(kProgress);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+
+    const bool preVista = version_.PreVista();
+    Item(kRecurseCache)->setVisible(preVista);
+    if (version_.EightOrLater()) ItemAs<QLabel>(kLeftPanel)->setPixmap(Resources::Bitmap(153));
+
+    auto* size = ItemAs<QComboBox>(kSizeBox);
+    for (int choice : kSizeChoices) size->addItem(QString::number(choice));
+    size->lineEdit()->setMaxLength(3);
+    connect(size->lineEdit(), &QLineEdit::textEdited, this, &CTabTest::OnSizeEdited);
+    connect(size->lineEdit(), &QLineEdit::editingFinished, this, &CTabTest::OnSizeCommitted);
+    connect(size, &QComboBox::activated, this, [this](int) { OnSizeCommitted(); });
+
+    if (preVista) {
+        LoadThumbnailSize();
+        Item(kFillCache)->setEnabled(false);
+        Item(kForceUpdate)->setEnabled(false);
+    }
+
+    leftDefault_ = ItemAs<QLabel>(kLeftPanel)->pixmap().toImage();
+    rightDefault_ = ItemAs<QLabel>(kRightPanel)->pixmap().toImage();
+    leftPicture_ = leftDefault_;
+    rightPicture_ = rightDefault_;
+
+    for (Mode mode : {kCachedVsGenerated, kSystemVsPeekora, kOutputToFile}) {
+        connect(ItemAs<QRadioButton>(kModeButtons[mode]), &QRadioButton::clicked, this,
+                [this, mode] { OnModeClicked(mode); });
+    }
+    const std::optional<DWORD> stored = ReadDword(kConfigurationKey, L"TestingMode");
+    SelectMode(stored == DWORD{1} ? kSystemVsPeekora : stored == DWORD{2} ? kOutputToFile : kCachedVsGenerated);
+
+    const auto bindBox = [this](int id, const wchar_t* name, std::optional<bool> whenAbsent) {
+        auto* box = ItemAs<QCheckBox>(id);
+        if (const std::optional<DWORD> value = ReadDword(kConfigurationKey, name)) {
+            box->setChecked(*value != 0);
+        } else if (whenAbsent) {
+            box->setChecked(*whenAbsent);
+        }
+        connect(box, &QCheckBox::clicked, this, [name](bool checked) { WriteToolValue(name, checked ? 1 : 0); });
+    };
+    bindBox(kRecursive, L"RecurseTestTarget", std::nullopt);
+    bindBox(kForceUpdate, L"ForceUpdateCache", std::nullopt);
+    bindBox(kNetworkDrives, L"IncludeNetworkDrive", std::nullopt);
+    bindBox(kRecurseCache, L"RecurseCache", true);
+
+    const int lockNote = preVista ? 164 : 160;
+    AddToolTip(kRecursive, 151);
+    AddToolTip(kRecurseCache, 151);
+    AddToolTip(kModeCached, 165);
+    AddToolTip(kModeSystem, 166);
+    AddToolTip(kModeOutput, 191);
+    AddToolTip(kSizeBox, 168);
+    AddToolTip(kFillCache, 170, 173);
+    AddToolTip(kNetworkDrives, 199);
+    AddToolTip(kForceUpdate, 171);
+    AddToolTip(kLeftPanel, 120, lockNote);
+    AddToolTip(kRightPanel, 120, lockNote);
+    AddToolTip(kClearCache, lockNote);
+
+    connect(ItemAs<QPushButton>(kStop), &QPushButton::clicked, this, &CTabTest::Stop);
+    // A switch left at 1 by a job that never ended would bypass the handlers' cache for good.
+    ClearStaleForceUpdate();
+}
+
+void CTabTest::OnDestroyWindow() {
+    // The window goes (a language change re-creates it): the job is stopped and waited for, and
+    // what it posted meanwhile is dropped with its payloads.
+    StopAndJoinWorker();
+    for (int kind = 0; kind <= static_cast<int>(WorkerMessageKind::FolderWalkFinished); ++kind) {
+        QCoreApplication::removePostedEvents(this, RegisteredMessage(static_cast<WorkerMessageKind>(kind)));
+    }
+    busy = 0;
+    fillMode_ = false;
+    targetZone_ = nullptr;
+    CToolTipDialog::OnDestroyWindow();
+}
+
+QString CTabTest::ToolTipTitle(int controlId) const {
+    switch (controlId) {
+        case kClearCache:
+        case kFillCache:
+        case kForceUpdate:
+        case kModeCached:
+        case kModeSystem:
+        case kModeOutput:
+        case kNetworkDrives:
+            return ItemAs<QAbstractButton>(controlId)->text().remove('&');
+        case kRecurseCache:
+        case kRecursive:
+            return ItemAs<QAbstractButton>(kRecursive)->text().remove('&');
+        case kLeftPanel:
+        case kRightPanel:
+            return Resources::String(119);
+        case kSizeBox:
+            return Resources::String(169);
+        default:
+            return {};
+    }
+}
+
+void CTabTest::showEvent(QShowEvent* event) {
+    CToolTipDialog::showEvent(event);
+    RefreshExtensions();
+}
+
+void CTabTest::RefreshExtensions() {
+    associatedSet_ = AssociatedExtensions();
+    supportedSet_ = SupportedExtensions();
+    videoSet_ = CollectExtensions(VideoFamily(), false);
+    extensionHandlers_.clear();
+    for (const FormatFamily* family : {&VideoFamily(), &AudioFamily(), &ImageFamily()}) {
+        for (const std::wstring& extension : CollectExtensions(*family, false)) {
+            extensionHandlers_[extension] = family->handler;
+        }
+    }
+}
+
+void CTabTest::SelectMode(Mode mode) {
+    ItemAs<QRadioButton>(kModeButtons[mode])->setChecked(true);
+    OnModeClicked(mode);
+}
+
+void CTabTest::OnModeClicked(Mode mode) {
+    WriteToolValue(L"TestingMode", static_cast<DWORD>(mode));
+    static constexpr int kCaptions[3][2] = {{118, 161}, {162, 163}, {188, 188}};
+    ItemAs<QGroupBox>(kLeftFrame)->setTitle(Resources::String(kCaptions[mode][0]));
+    ItemAs<QGroupBox>(kRightFrame)->setTitle(Resources::String(kCaptions[mode][1]));
+    const bool sizeShown = version_.PreVista() || mode == kOutputToFile;
+    Item(kSizeLabel)->setVisible(sizeShown);
+    Item(kSizeBox)->setVisible(sizeShown);
+    if (sizeShown) LoadThumbnailSize();
+}
+
+void CTabTest::LoadThumbnailSize() {
+    const std::optional<DWORD> size = CurrentMode() == kOutputToFile ? ReadDword(kConfigurationKey, L"ThumbnailSize")
+                                                                     : ReadShellThumbnailSize();
+    ItemAs<QComboBox>(kSizeBox)->setCurrentText(size ? QString::number(*size) : QStringLiteral("96"));
+}
+
+void CTabTest::OnSizeEdited(const QString& text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    if (digits == text) return;
+    QLineEdit* edit = ItemAs<QComboBox>(kSizeBox)->lineEdit();
+    edit->setText(digits);
+    edit->setCursorPosition(static_cast<int>(digits.size()));
+}
+
+void CTabTest::OnSizeCommitted() {
+    auto* box = ItemAs<QComboBox>(kSizeBox);
+    const int size = std::clamp(box->currentText().toInt(), kMinSize, kMaxSize);
+    box->setCurrentText(QString::number(size));
+    if (version_.PreVista() && CurrentMode() != kOutputToFile) {
+        keys::WriteDword(HKEY_CURRENT_USER, kShellExplorerKey, L"ThumbnailSize", static_cast<DWORD>(size));
+    } else {
+        WriteToolValue(L"ThumbnailSize", static_cast<DWORD>(size));
+    }
+}
+
+void CTabTest::SetBusy(bool value) {
+    IDragDropManager::SetBusy(value);
+    if (!IsCreated()) return;
+    for (int id : {kStatus, kProgress, kStop, kCounter}) Item(id)->setEnabled(value);
+    for (int id : kModeButtons) Item(id)->setEnabled(!value);
+    // Filling and clearing the desktop's cache are not offered yet.
+    Item(kFillCache)->setEnabled(false);
+    Item(kClearCache)->setEnabled(false);
+    if (value) {
+        enumerationStop = false;
+        processingStop = false;
+    } else {
+        auto* progress = ItemAs<QProgressBar>(kProgress);
+        if (progress->maximum() == 0) progress->setRange(0, 100);
+        fillMode_ = false;
+    }
+}
+
+void CTabTest::Stop() {
+    processingStop = true;
+    enumerationStop = true;
+}
+
+void CTabTest::WalkDroppedItems(const QStringList& items) {
+    // The walk may take long (a big tree, a slow mount): it runs on a worker thread, the bar
+    // shows activity meanwhile, and Stop ends it.
+    ItemAs<QProgressBar>(kProgress)->setRange(0, 0);
+    ItemAs<QLabel>(kCounter)->setText(QStringLiteral(" "));
+    std::vector<std::wstring> paths;
+    for (const QString& item : items) paths.push_back(item.toStdWString());
+    StartWorker(std::thread([owner = static_cast<QObject*>(this), paths = std::move(paths), recursive = IsRecursive(),
+                             accepted = supportedSet_] {
+        auto walked = std::make_unique<WorkerMessage>(WorkerMessageKind::FolderWalkFinished);
+        const AcceptsFileFn accepts = [&accepted](const std::wstring& path) { return InSet(accepted, path); };
+        for (const std::wstring& path : paths) {
+            if (enumerationStop) break;
+            if (QFileInfo(QString::fromStdWString(path)).isDir()) {
+                ++walked->first;
+                EnumerateFolder(accepts, walked->files, walked->first, path, recursive);
+            } else if (accepts(path)) {
+                walked->files.push_back(path);
+            }
+        }
+        walked->second = enumerationStop ? 1 : 0;
+        PostWorkerMessage(owner, std::move(walked));
+    }));
+}
+
+void CTabTest::ProcessFiles(std::vector<std::wstring> files, uint64_t folderCount) {
+    auto* progress = ItemAs<QProgressBar>(kProgress);
+    progress->setRange(0, static_cast<int>(std::min<size_t>(files.size(), INT_MAX)));
+    progress->setValue(0);
+    auto job = std::make_unique<RefreshJob>();
+    job->owner = this;
+    job->files = std::move(files);
+    job->folderCount = folderCount;
+    job->cachedMode = CurrentMode() == kCachedVsGenerated;
+    job->forceUpdate = true;
+    job->extensionHandlers = extensionHandlers_;
+    job->thumbnailSize = ThumbnailSize();
+
+    if (CurrentMode() != kOutputToFile) {
+        if (version_.PreVista()) {
+            // Folder thumbnail stores are not kept on this system.
+            ErrorBox(this, kCannotInvokeCache);
+            SetBusy(false);
+            return;
+        }
+        StartWorker(std::thread(RefreshCacheWorker, std::move(job)));
+        return;
+    }
+    if (job->thumbnailSize == 0) {
+        SetBusy(false);
+        InformationBox(this, kSelectSize);
+        return;
+    }
+    StartWorker(std::thread(version_.PreVista() ? OutputExtractWorker : OutputWorker, std::move(job)));
+}
+
+bool CTabTest::event(QEvent* event) {
+    if (const std::optional<WorkerMessageKind> kind = WorkerMessageKindOf(event)) {
+        if (IsCreated()) OnMessage(*static_cast<WorkerMessage*>(event));
+        return true;
+    }
+    return CToolTipDialog::event(event);
+}
+
+void CTabTest::OnMessage(WorkerMessage& message) {
+    auto* status = ItemAs<QLabel>(kStatus);
+    switch (message.kind) {
+        case WorkerMessageKind::FolderWalkFinished:
+            JoinWorker();
+            if (message.second != 0) {
+                ShowStopped(message.files.size(), 0, kLiveTestingStopped);
+                SetBusy(false);
+                return;
+            }
+            ProcessFiles(std::move(message.files), message.first);
+            return;
+        case WorkerMessageKind::RefreshCacheProcess:
+            status->setText(QString::fromStdWString(message.path));
+            return;
+        case WorkerMessageKind::RefreshCacheProgress:
+            OnProgress(message);
+            return;
+        case WorkerMessageKind::OutputFileProgress:
+            status->setText(QString::fromStdWString(message.path));
+            StepProgress();
+            return;
+        case WorkerMessageKind::RefreshCacheStopped:
+            JoinWorker();
+            ShowStopped(message.first, message.second, fillMode_ ? kFillingStopped : kLiveTestingStopped);
+            SetBusy(false);
+            return;
+        case WorkerMessageKind::RefreshCacheSucceeded:
+        case WorkerMessageKind::OutputFileFinished:
+            JoinWorker();
+            if (message.summary) {
+                ShowSummary(*message.summary, message.kind == WorkerMessageKind::OutputFileFinished
+                                                  ? kOutputFamily
+                                                  : kShellUpdatedFamily);
+            }
+            SetBusy(false);
+            return;
+        case WorkerMessageKind::RefreshCacheError: {
+            JoinWorker();
+            QString text = Resources::String(static_cast<int>(message.first));
+            if (message.counts) text += DetectedAndProcessed(message.counts->first, message.counts->second);
+            ShowBox(BoxKind::Error, this, text);
+            SetBusy(false);
+            return;
+        }
+        case WorkerMessageKind::FillCacheScanning:
+        case WorkerMessageKind::FillCacheScanFinished:
+            return;
+    }
+}
+
+void CTabTest::OnProgress(WorkerMessage& message) {
+    if (!message.progress) return;
+    ProgressRecord& record = *message.progress;
+    ItemAs<QLabel>(kStatus)->setText(QString::fromStdWString(record.path));
+    if (!fillMode_) {
+        const QImage fresh = ImageOfBitmap(record.newPicture.Get());
+        if (CurrentMode() == kCachedVsGenerated) {
+            ShowInPanel(ItemAs<QLabel>(kLeftPanel), FitToPanel(ImageOfBitmap(record.cachedPicture.Get())));
+            ShowInPanel(ItemAs<QLabel>(kRightPanel), FitToPanel(fresh));
+        } else {
+            ShowSystemPanels(record.path, fresh);
+        }
+    }
+    StepProgress();
+}
+
+void CTabTest::StepProgress() {
+    auto* progress = ItemAs<QProgressBar>(kProgress);
+    progress->setValue(std::min(progress->value() + 1, progress->maximum()));
+    ItemAs<QLabel>(kCounter)->setText(QStringLiteral("%1/%2").arg(progress->value()).arg(progress->maximum()));
+}
+
+void CTabTest::ShowStopped(uint64_t detected, uint64_t processed, int firstText) {
+    ShowBox(BoxKind::Information, this, Resources::String(firstText) + DetectedAndProcessed(detected, processed));
+}
+
+void CTabTest::ShowSummary(const SummaryRecord& summary, int secondFamily) {
+    const QString suffix =
+        IsRecursive() && summary.folders > 1 ? Resources::String(SelectPluralForm(kPluralFamilies[kSubfoldersFamily],
+                                                                                  summary.folders))
+                                             : QString();
+    QString text = PluralText(kFoldersFamily, summary.folders, {static_cast<int64_t>(summary.folders), suffix}) +
+                   PluralText(secondFamily, summary.files, {static_cast<int64_t>(summary.files)}) +
+                   FormatText(Resources::String(kTotalTime), {summary.elapsed});
+    if (!summary.refused.empty()) {
+        QStringList names;
+        for (size_t i = 0; i < summary.refused.size() && i < kListedRefusals; ++i) {
+            names << QString::fromStdWString(summary.refused[i]);
+        }
+        if (summary.refused.size() > kListedRefusals) names << QStringLiteral("…");
+        text += FormatText(Resources::String(kLeftAlone), {names.join('\n')});
+    }
+    ShowBox(BoxKind::Success, this, text);
+}
+
+void CTabTest::ShowInPanel(QLabel* panel, const QImage& picture) {
+    if (picture.isNull()) return ShowDefault(panel);
+    (panel == Item(kLeftPanel) ? leftPicture_ : rightPicture_) = picture;
+    panel->setPixmap(QPixmap::fromImage(picture));
+}
+
+void CTabTest::ShowDefault(QLabel* panel) {
+    const bool left = panel == Item(kLeftPanel);
+    const QImage& picture = left ? leftDefault_ : rightDefault_;
+    (left ? leftPicture_ : rightPicture_) = picture;
+    panel->setPixmap(QPixmap::fromImage(picture));
+}
+
+void CTabTest::ShowSystemPanels(const std::wstring& path, const QImage& picture) {
+    auto* left = ItemAs<QLabel>(kLeftPanel);
+    auto* right = ItemAs<QLabel>(kRightPanel);
+    if (picture.isNull()) {
+        RenderDirect(path);
+        ShowDefault(left);
+        return;
+    }
+    const QImage fitted = FitToPanel(picture);
+    // An associated file went through Peekora's handler already: both sides are that picture.
+    if (InSet(associatedSet_, path)) {
+        ShowInPanel(right, fitted);
+    } else {
+        RenderDirect(path);
+    }
+    ShowInPanel(left, fitted);
+}
+
+void CTabTest::RenderDirect(const std::wstring& path) {
+    auto* right = ItemAs<QLabel>(kRightPanel);
+    const auto handler = extensionHandlers_.find(LowerExtension(path));
+    HBITMAP bitmap = nullptr;
+    if (handler == extensionHandlers_.end() ||
+        FAILED(RequestThumbnail(handler->second, RequestProtocol::Item, path, kPanelEdge, &bitmap))) {
+        return ShowDefault(right);
+    }
+    const UniqueHBitmap owned(bitmap);
+    ShowInPanel(right, FitToPanel(ImageOfBitmap(owned.Get())));
+}
+
+void CTabTest::StartWorker(std::thread worker) {
+    JoinWorker();
+    worker_ = std::move(worker);
+}
+
+void CTabTest::StopAndJoinWorker() {
+    if (!worker_.joinable()) return;
+    Stop();
+    worker_.join();
+}
+
+void CTabTest::JoinWorker() {
+    if (!worker_.joinable()) return;
+    worker_.join();
 }
 
 }  // namespace peekora::conf

@@ -1,19 +1,97 @@
-// The Testing and Cache page: live testing of thumbnails and the system cache's fill and clear jobs. These come in a
-// later version; the page shows its controls disabled.
+// The Testing and Cache page: files and folders dropped on its target zone are thumbnailed again
+// on a worker thread, and the page shows the cached and the new picture side by side, or the
+// system's and Peekora's own rendering, or writes each thumbnail beside its file as a PNG file.
 #pragma once
 
+#include <QImage>
+#include <QPoint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CDragDropStatic.h"
+#include "IDragDropManager.h"
+#include "association/SystemVersion.h"
 #include "shell/CToolTipDialog.h"
+#include "workers/RefreshJob.h"
+
+class QLabel;
 
 namespace peekora::conf {
 
-class CTabTest : public CToolTipDialog {
+class WorkerMessage;
+
+class CTabTest : public CToolTipDialog, public IDragDropManager {
     Q_OBJECT
 public:
     static constexpr int kTemplate = 107;
-    explicit CTabTest(QWidget* parent = nullptr);
+    enum Mode { kCachedVsGenerated = 0, kSystemVsPeekora = 1, kOutputToFile = 2 };
+
+    explicit CTabTest(QWidget* parent = nullptr, SystemVersion version = SystemVersion::Current());
+    ~CTabTest() override;
+
+    // IDragDropManager
+    bool IsRecursive() const override;
+    bool AcceptsFile(const std::wstring& path, bool videoOnly) const override;
+    void SetBusy(bool value) override;
+    void ProcessFiles(std::vector<std::wstring> files, uint64_t folderCount) override;
+    void WalkDroppedItems(const QStringList& items) override;
+
+    CDragDropStatic* TargetZone() const { return targetZone_; }
+    Mode CurrentMode() const;
+    // Checks the mode's button and runs what its click runs.
+    void SelectMode(Mode mode);
+    // Rebuilds the extension sets and the handler map, as when the page is shown.
+    void RefreshExtensions();
+    // Stop: asks the running job to end after its current file.
+    void Stop();
+    // What the panels show now (left: 1049, right: 1063).
+    QImage LeftPicture() const;
+    QImage RightPicture() const;
+    // The size box's number as the job would read it.
+    int ThumbnailSize() const;
 
 protected:
     void OnInitDialog() override;
+    void OnDestroyWindow() override;
+    QString ToolTipTitle(int controlId) const override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void OnModeClicked(Mode mode);
+    void LoadThumbnailSize();
+    void OnSizeEdited(const QString& text);
+    void OnSizeCommitted();
+    void OnMessage(WorkerMessage& message);
+    void OnProgress(WorkerMessage& message);
+    void ShowSummary(const SummaryRecord& summary, int secondFamily);
+    void ShowStopped(uint64_t detected, uint64_t processed, int firstText);
+    void StepProgress();
+    void ShowInPanel(QLabel* panel, const QImage& picture);
+    void ShowDefault(QLabel* panel);
+    void ShowSystemPanels(const std::wstring& path, const QImage& picture);
+    void RenderDirect(const std::wstring& path);
+    void StartWorker(std::thread worker);
+    // Waits for a worker that has posted its last message.
+    void JoinWorker();
+    // For a page that goes away under a running job: stops the job and waits for it.
+    void StopAndJoinWorker();
+
+    SystemVersion version_;
+    CDragDropStatic* targetZone_ = nullptr;
+    bool fillMode_ = false;
+    std::vector<std::wstring> associatedSet_;
+    std::vector<std::wstring> supportedSet_;
+    std::vector<std::wstring> videoSet_;
+    std::map<std::wstring, CLSID> extensionHandlers_;
+    QImage leftDefault_;
+    QImage rightDefault_;
+    QImage leftPicture_;
+    QImage rightPicture_;
+    std::thread worker_;
 };
 
 }  // namespace peekora::conf

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the tool's pictures (icon 128, banner 147, testing panels 148 and 152, adornment sample
-170) as PNG files into images/. Run it again after changing a drawing; the PNGs are committed."""
+"""Draws the tool's pictures (icon 128, banner 147, the testing panels' emblems 148, 152 and 153,
+adornment sample 170) as PNG files into images/. Run it again after changing a drawing; the PNGs are committed."""
 import os
 import struct
 import zlib
@@ -70,10 +70,47 @@ def banner(x, y, w=672, h=128):
     return base + (255,)
 
 
-def panel(x, y, w=292, h=116):
-    checker = ((x // 12) + (y // 12)) % 2
-    shade = 236 if checker else 246
-    return (shade, shade, shade, 255)
+def panes(x, y, colours, n=96):
+    # A window: a dark frame with a title bar around four coloured panes.
+    margin, frame, title, gap = 8, 3, 12, 4
+    if not (margin <= x < n - margin and margin <= y < n - margin):
+        return (0, 0, 0, 0)
+    inner_left, inner_top = margin + frame, margin + title
+    inner_right, inner_bottom = n - margin - frame, n - margin - frame
+    if not (inner_left <= x < inner_right and inner_top <= y < inner_bottom):
+        if margin + 3 <= y < margin + title - 3 and x >= n - margin - 14 and x < n - margin - 5:
+            return (235, 240, 245, 255)  # the title bar's close box
+        return (60, 72, 90, 255)
+    mid_x, mid_y = (inner_left + inner_right) / 2, (inner_top + inner_bottom) / 2
+    if abs(x + 0.5 - mid_x) < gap / 2 or abs(y + 0.5 - mid_y) < gap / 2:
+        return (60, 72, 90, 255)
+    colour = colours[(1 if x >= mid_x else 0) + (2 if y >= mid_y else 0)]
+    # Each pane lighter towards its top-left corner, like glass.
+    left = inner_left if x < mid_x else mid_x + gap / 2
+    top = inner_top if y < mid_y else mid_y + gap / 2
+    shine = max(0.0, 0.45 - ((x - left) + (y - top)) / 60)
+    return mix(colour, (255, 255, 255), shine) + (255,)
+
+
+def system_emblem(x, y):
+    return panes(x, y, [(222, 74, 50), (96, 170, 56), (40, 120, 210), (250, 190, 40)])
+
+
+def flat_system_emblem(x, y):
+    blue = (30, 120, 210)
+    return panes(x, y, [blue, blue, blue, blue])
+
+
+def target(x, y, n=96):
+    # Red and white rings around a red centre, edges smoothed over a pixel.
+    r = ((x + 0.5 - n / 2) ** 2 + (y + 0.5 - n / 2) ** 2) ** 0.5
+    outer = n / 2 - 4
+    if r > outer + 0.5:
+        return (0, 0, 0, 0)
+    ring = int(r / (outer / 5))
+    colour = (214, 36, 36) if ring % 2 == 0 else (255, 255, 255)
+    alpha = 255 if r <= outer - 0.5 else int(255 * (outer + 0.5 - r))
+    return colour + (alpha,)
 
 
 def sample(x, y, n=64):
@@ -90,8 +127,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_png(os.path.join(out, "128.png"), 64, 64, icon)
     write_png(os.path.join(out, "147.png"), 672, 128, banner)
-    write_png(os.path.join(out, "148.png"), 292, 116, panel)
-    write_png(os.path.join(out, "152.png"), 292, 116, panel)
+    write_png(os.path.join(out, "148.png"), 96, 96, target)
+    write_png(os.path.join(out, "152.png"), 96, 96, system_emblem)
+    write_png(os.path.join(out, "153.png"), 96, 96, flat_system_emblem)
     write_png(os.path.join(out, "170.png"), 64, 64, sample)
 
 

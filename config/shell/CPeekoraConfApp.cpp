@@ -95,7 +95,13 @@ int CPeekoraConfApp::Run(const QStringList& arguments) {
         return 0;
     }
     if (!options.screenshotFolder.isEmpty()) {
-        const QStringList files = WriteScreenshots(window, options.screenshotFolder);
+        QStringList files = WriteScreenshots(window, options.screenshotFolder);
+        if (!options.dropItems.isEmpty()) {
+            const QString drop = WriteDropScreenshot(window, options.screenshotFolder, options.dropItems,
+                                                     options.dropMode);
+            if (drop.isEmpty()) return 1;
+            files << drop;
+        }
         for (const QString& file : files) std::printf("%s\n", qPrintable(file));
         return files.isEmpty() ? 1 : 0;
     }

@@ -38,6 +38,12 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
             options.language = arguments[++i];
         } else if (argument == QLatin1String("--apply-settings")) {
             options.applySettings = true;
+        } else if (argument == QLatin1String("--drop")) {
+            while (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--"))) {
+                options.dropItems << arguments[++i];
+            }
+        } else if (argument == QLatin1String("--mode") && i + 1 < arguments.size()) {
+            options.dropMode = arguments[++i].toInt();
         } else if (argument == QLatin1String("--exit-when-shown")) {
             options.exitWhenShown = true;
         } else {

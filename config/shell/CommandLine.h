@@ -1,7 +1,8 @@
 // The command line: the unattended association switches (Register/Regserver, Unregister/Unregserver
 // with the family words Video, Audio, Image, All), and this program's own options for seeing the
 // window without a screen (--screenshot DIR, --language NAME), timing its start (--exit-when-shown)
-// and scripting the Settings page's Apply (--apply-settings).
+// scripting the Settings page's Apply (--apply-settings), and a drop on the Testing page for a
+// screenshot (--drop FILE... --mode 0|1|2, with --screenshot).
 #pragma once
 
 #include <QString>
@@ -25,6 +26,8 @@ struct ToolOptions {
     QString language;          // display name to use for this run only
     bool exitWhenShown = false;
     bool applySettings = false;  // --apply-settings: the Settings page's Apply without a window
+    QStringList dropItems;       // --drop FILE...: dropped on the Testing page for a screenshot
+    int dropMode = 0;            // --mode 0|1|2: the Testing page's mode for that drop
     QStringList rest;            // arguments left for ParseCommandLine
 };
 

@@ -6,8 +6,13 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include <chrono>
+#include <cstdio>
+
 #include "CAboutDlg.h"
 #include "CPeekoraConfDlg.h"
+#include "MessageBoxes.h"
+#include "pages/CTabTest.h"
 
 namespace peekora::conf {
 namespace {
@@ -42,6 +47,29 @@ QStringList WriteScreenshots(CPeekoraConfDlg& window, const QString& folder) {
     const QString file = out.filePath(QStringLiteral("about-window.png"));
     if (about.grab().save(file)) written << file;
     return written;
+}
+
+QString WriteDropScreenshot(CPeekoraConfDlg& window, const QString& folder, const QStringList& items, int mode) {
+    if (!QDir().mkpath(folder)) return {};
+    CTabTest& page = window.Testing();
+    QTabWidget* tabs = window.Tabs();
+    const int index = tabs->indexOf(&page);
+    if (index < 0 || mode < 0 || mode > 2) return {};
+    window.show();
+    tabs->setCurrentIndex(index);
+    QApplication::processEvents();
+    page.SelectMode(static_cast<CTabTest::Mode>(mode));
+    SetBoxPresenter([](const BoxRequest& box) {
+        std::printf("%s\n", qPrintable(box.text));
+        return true;
+    });
+    if (page.TargetZone() != nullptr) page.TargetZone()->Drop(items);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (page.IsBusy() && std::chrono::steady_clock::now() < end) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+    SetBoxPresenter({});
+    const QString file = QDir(folder).filePath(QStringLiteral("testing-drop.png"));
+    return window.grab().save(file) ? file : QString();
 }
 
 }  // namespace peekora::conf

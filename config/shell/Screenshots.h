@@ -13,4 +13,9 @@ class CPeekoraConfDlg;
 // `folder` (created when missing). Returns the files written; empty when the folder cannot be made.
 QStringList WriteScreenshots(CPeekoraConfDlg& window, const QString& folder);
 
+// Drops `items` on the Testing page in `mode` (0, 1 or 2) as a file manager would, waits for the
+// job to end (its message box is printed, not shown) and writes "testing-drop.png" into
+// `folder`. Returns the file written, or an empty string.
+QString WriteDropScreenshot(CPeekoraConfDlg& window, const QString& folder, const QStringList& items, int mode);
+
 }  // namespace peekora::conf

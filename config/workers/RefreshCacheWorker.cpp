@@ -1,0 +1,151 @@
+// The refresh worker: three requests per file to the system thumbnail cache (the cached picture,
+// a 256-pixel regeneration that stores the thumbnail, the new picture), a rest for the cache every
+// few hundred files, and the summary.
+#include "RefreshCacheWorker.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "ForceUpdateScope.h"
+#include "FormatElapsed.h"
+#include "StopFlags.h"
+#include "WorkerApartment.h"
+#include "WorkerMessages.h"
+#include "association/SystemVersion.h"
+#include "platform/thumbcache.h"
+
+namespace peekora::conf {
+namespace {
+
+constexpr int kCannotInvokeCache = 122;
+constexpr int kUnexpectedError = 136;
+constexpr UINT kDisplaySize = 96;
+constexpr UINT kStoredSize = 256;
+
+struct RequestFlags {
+    WTS_FLAGS cached;
+    WTS_FLAGS extract;
+    WTS_FLAGS fresh;
+};
+
+RequestFlags FlagsFor(bool forceUpdate, const SystemVersion& version) {
+    const WTS_FLAGS extract = forceUpdate ? WTS_FORCEEXTRACTION : WTS_EXTRACT;
+    if (version.EightOrLater()) return {WTS_INCACHEONLY | WTS_SCALETOREQUESTEDSIZE, extract, WTS_SCALETOREQUESTEDSIZE};
+    return {WTS_INCACHEONLY, extract, extract};
+}
+
+ComPtr<IThumbnailCache> CreateThumbnailCache() {
+    ComPtr<IThumbnailCache> cache;
+    if (FAILED(CoCreateInstance(CLSID_LocalThumbnailCache, nullptr, CLSCTX_INPROC_SERVER, IID_IThumbnailCache,
+                                cache.ReleaseAndGetVoidAddress()))) {
+        return {};
+    }
+    return cache;
+}
+
+// The cache's picture taken over as the worker's own bitmap (the shared bitmap gives it up).
+UniqueHBitmap TakePicture(ISharedBitmap* shared) {
+    if (shared == nullptr) return {};
+    HBITMAP bitmap = nullptr;
+    if (FAILED(shared->Detach(&bitmap))) return {};
+    return UniqueHBitmap(bitmap);
+}
+
+UniqueHBitmap Request(IThumbnailCache* cache, IShellItem* item, UINT size, WTS_FLAGS flags, HRESULT* result = nullptr) {
+    ComPtr<ISharedBitmap> shared;
+    const HRESULT hr = cache->GetThumbnail(item, size, flags, shared.ReleaseAndGetAddressOf(), nullptr, nullptr);
+    if (result != nullptr) *result = hr;
+    return SUCCEEDED(hr) ? TakePicture(shared.Get()) : UniqueHBitmap();
+}
+
+// Waits `milliseconds`, ending early when Stop is pressed.
+void RestUnlessStopped(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!processingStop && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void PostError(QObject* owner, int stringNumber, std::optional<std::pair<uint64_t, uint64_t>> counts = {}) {
+    auto message = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheError);
+    message->first = static_cast<uint64_t>(stringNumber);
+    message->counts = counts;
+    PostWorkerMessage(owner, std::move(message));
+}
+
+}  // namespace
+
+void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
+    const int64_t frequency = PerformanceFrequency();
+    const int64_t start = PerformanceCounter();
+    QObject* owner = job->owner;
+
+    auto apartment = std::make_unique<WorkerApartment>();
+    if (!apartment->Joined()) return PostError(owner, kUnexpectedError);
+    ComPtr<IThumbnailCache> cache = CreateThumbnailCache();
+    if (!cache) return PostError(owner, kCannotInvokeCache);
+    const ShellItemFactory makeItem = ShellItemFactory::Load();
+    if (!makeItem) return PostError(owner, kUnexpectedError);
+
+    std::optional<ForceUpdateScope> forceUpdate(std::in_place, job->forceUpdate);
+    const RequestFlags flags = FlagsFor(job->forceUpdate, SystemVersion::Read());
+    uint64_t processed = 0;
+    uint64_t made = 0;
+    bool cacheLost = false;
+    for (const std::wstring& path : job->files) {
+        ComPtr<IShellItem> item = makeItem(path);
+        if (!item) continue;  // not counted: the pause counts processed files only
+
+        auto announce = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheProcess);
+        announce->path = path;
+        PostWorkerMessage(owner, std::move(announce));
+
+        auto record = std::make_unique<ProgressRecord>();
+        record->path = path;
+        if (job->cachedMode) record->cachedPicture = Request(cache.Get(), item.Get(), kDisplaySize, flags.cached);
+        HRESULT stored = E_FAIL;
+        cache->GetThumbnail(item.Get(), kStoredSize, flags.extract, nullptr, nullptr, nullptr);
+        record->newPicture = Request(cache.Get(), item.Get(), kDisplaySize, flags.fresh, &stored);
+        if (SUCCEEDED(stored) && record->newPicture) ++made;
+        ++processed;
+        auto progress = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheProgress);
+        progress->progress = std::move(record);
+        PostWorkerMessage(owner, std::move(progress));
+
+        if (processingStop) break;
+        if (job->pauseEvery != 0 && processed % job->pauseEvery == 0) {
+            // The system cache gets a rest: released with the apartment, then made again.
+            cache = {};
+            apartment.reset();
+            RestUnlessStopped(job->pauseMilliseconds);
+            if (processingStop) break;
+            apartment = std::make_unique<WorkerApartment>();
+            if (apartment->Joined()) cache = CreateThumbnailCache();
+            if (!cache) {
+                cacheLost = true;
+                break;
+            }
+        }
+    }
+
+    if (!job->files.empty()) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    // The switch is back to 0 before the page hears that the job ended.
+    forceUpdate.reset();
+    const uint64_t jobFiles = job->files.size();
+    if (cacheLost) return PostError(owner, kCannotInvokeCache, std::make_pair(jobFiles, processed));
+    if (processingStop) {
+        auto stopped = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheStopped);
+        stopped->first = jobFiles;
+        stopped->second = processed;
+        return PostWorkerMessage(owner, std::move(stopped));
+    }
+    auto succeeded = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheSucceeded);
+    succeeded->summary = std::make_unique<SummaryRecord>();
+    succeeded->summary->files = made;
+    succeeded->summary->folders = job->folderCount;
+    succeeded->summary->elapsed = FormatElapsed(start, frequency);
+    PostWorkerMessage(owner, std::move(succeeded));
+}
+
+}  // namespace peekora::conf

@@ -1,0 +1,203 @@
+// The Testing page: its size box, its modes, drops arriving as a file manager sends them (a
+// text/uri-list), the summaries, and the refresh through the desktop's thumbnail cache.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QUrl>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ConfTestSupport.h"
+#include "engine/Identifiers.h"
+#include "pages/CTabTest.h"
+#include "peekora_test/HandlerRegistration.h"
+#include "peekora_test/MediaFixtures.h"
+#include "platform/gdi.h"
+#include "workers/StopFlags.h"
+
+namespace peekora_test {
+namespace {
+
+namespace fs = std::filesystem;
+using peekora::conf::CTabTest;
+
+constexpr int kSizeBox = 1082;
+constexpr int kTargetZone = 1065;
+
+class TestingPageTest : public ConfTest {
+protected:
+    void SetUp() override {
+        ConfTest::SetUp();
+        page_ = std::make_unique<CTabTest>(nullptr, peekora::conf::SystemVersion{6, 1});
+        ASSERT_TRUE(page_->Create(nullptr));
+        page_->RefreshExtensions();
+    }
+    void TearDown() override {
+        page_.reset();
+        ConfTest::TearDown();
+        EXPECT_EQ(peekora::LiveBitmapCount(), 0);
+    }
+    // Drops `paths` on the target zone as a file manager does, as file: addresses.
+    void Drop(const std::vector<std::string>& paths, const QList<QUrl>& extra = {}) {
+        QMimeData data;
+        QList<QUrl> urls = extra;
+        for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+        data.setUrls(urls);
+        QWidget* zone = page_->Item(kTargetZone);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(zone, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(zone, &drop);
+    }
+    // Handles the page's messages until its job has ended.
+    bool WaitUntilIdle(int seconds = 120) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (page_->IsBusy() && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return !page_->IsBusy();
+    }
+    void TypeSize(const QString& text) {
+        QLineEdit* edit = page_->ItemAs<QComboBox>(kSizeBox)->lineEdit();
+        // What typing does: the text changes, then the box hears of the edit.
+        edit->setText(text);
+        emit edit->textEdited(text);
+        emit edit->editingFinished();
+    }
+    std::string LastBoxText() const { return boxes_.empty() ? "" : boxes_.back().text.toStdString(); }
+
+    std::unique_ptr<CTabTest> page_;
+};
+
+TEST_F(TestingPageTest, SizeBoxKeepsDigitsOnlyAndClampsWhenLeft) {
+    page_->SelectMode(CTabTest::kOutputToFile);
+    struct Case {
+        const char* typed;
+        const char* shown;
+        DWORD stored;
+    } const cases[] = {{"7", "32", 32}, {"999", "256", 256}, {"1a2b8", "128", 128}, {"abc", "32", 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TypeSize(QString::fromLatin1(c.typed));
+        EXPECT_EQ(page_->ItemAs<QComboBox>(kSizeBox)->currentText().toStdString(), c.shown);
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            EXPECT_EQ(ReadViewDword(peekora::kConfigurationKey, L"ThumbnailSize", view), c.stored);
+        }
+    }
+}
+
+TEST_F(TestingPageTest, ModesStoreTheirNumberAndCaptionThePanels) {
+    struct Case {
+        CTabTest::Mode mode;
+        const char* left;
+        const char* right;
+        bool sizeShown;
+    } const cases[] = {
+        {CTabTest::kSystemVsPeekora, "System Rendering", "Peekora Rendering", false},
+        {CTabTest::kOutputToFile, "Output to File", "Output to File", true},
+        {CTabTest::kCachedVsGenerated, "Cached Thumbnail", "Generated Thumbnail", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left);
+        page_->ItemAs<QRadioButton>(1070 + c.mode)->click();
+        EXPECT_EQ(ReadViewDword(peekora::kConfigurationKey, L"TestingMode", KEY_WOW64_64KEY), DWORD(c.mode));
+        EXPECT_EQ(page_->ItemAs<QGroupBox>(1073)->title().toStdString(), c.left);
+        EXPECT_EQ(page_->ItemAs<QGroupBox>(1074)->title().toStdString(), c.right);
+        EXPECT_EQ(!page_->Item(kSizeBox)->isHidden(), c.sizeShown);
+    }
+    // A new page starts in the stored mode.
+    CTabTest again(nullptr, peekora::conf::SystemVersion{6, 1});
+    ASSERT_TRUE(again.Create(nullptr));
+    EXPECT_EQ(again.CurrentMode(), CTabTest::kCachedVsGenerated);
+}
+
+class OutputDropTest : public TestingPageTest {
+protected:
+    void SetUp() override {
+        TestingPageTest::SetUp();
+        ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
+        top_ = root_.Folder("drop");
+        MakeMediaFixture(top_, "top.mkv", "-f lavfi -i testsrc2=s=160x120:r=10:d=1 -pix_fmt yuv420p");
+        fs::create_directories(top_ + "/sub");
+        MakeMediaFixture(top_ + "/sub", "inner.mkv", "-f lavfi -i testsrc2=s=160x120:r=10:d=1 -pix_fmt yuv420p");
+        std::ofstream(top_ + "/readme.txt") << "not media";
+        page_->SelectMode(CTabTest::kOutputToFile);
+        TypeSize(QStringLiteral("64"));
+    }
+    void SetRecursive(bool on) {
+        auto* box = page_->ItemAs<QAbstractButton>(1057);
+        if (box->isChecked() != on) box->click();
+    }
+    std::string top_;
+};
+
+TEST_F(OutputDropTest, FlatFolderDropCountsOneFolderAndItsOwnFilesOnly) {
+    SetRecursive(false);
+    Drop({top_});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(fs::exists(top_ + "/top.mkv.png"));
+    EXPECT_FALSE(fs::exists(top_ + "/sub/inner.mkv.png"));
+    EXPECT_FALSE(fs::exists(top_ + "/readme.txt.png"));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Success);
+    EXPECT_TRUE(LastBoxText().starts_with("Successfully processed 1 folder.\nProcessed 1 file.\n\nTotal thumbnail "
+                                          "generation time: "))
+        << LastBoxText();
+}
+
+TEST_F(OutputDropTest, RecursiveDropCountsSubfoldersAndSaysSo) {
+    SetRecursive(true);
+    Drop({top_});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(fs::exists(top_ + "/sub/inner.mkv.png"));
+    EXPECT_TRUE(LastBoxText().starts_with("Successfully processed 2 folders and subfolders.\nProcessed 2 files."))
+        << LastBoxText();
+}
+
+TEST_F(OutputDropTest, FilesOnlyDropCountsNoFolderAndIgnoresOtherAddresses) {
+    Drop({top_ + "/top.mkv", top_ + "/readme.txt"}, {QUrl(QStringLiteral("https://example.org/remote.mkv"))});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(LastBoxText().starts_with("Successfully processed 0 folders.\nProcessed 1 file.")) << LastBoxText();
+}
+
+TEST_F(OutputDropTest, DropWhileBusyIsIgnored) {
+    page_->SetBusy(true);
+    Drop({top_ + "/top.mkv"});
+    QCoreApplication::processEvents();
+    page_->SetBusy(false);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(fs::exists(top_ + "/top.mkv.png"));
+}
+
+TEST_F(OutputDropTest, StopDuringTheJobReportsWhatWasWritten) {
+    for (int i = 0; i < 6; ++i) fs::copy_file(top_ + "/top.mkv", top_ + "/copy" + std::to_string(i) + ".mkv");
+    Drop({top_});
+    page_->Stop();
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(boxes_.size(), 1u);
+    // Either the walk or the output job noticed the Stop; neither wrote all seven.
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(top_)) written += entry.path().extension() == ".png" ? 1 : 0;
+    EXPECT_LT(written, 7);
+    EXPECT_FALSE(page_->IsBusy());
+}
+
+TEST_F(OutputDropTest, SizeZeroAsksForASizeAndStartsNothing) {
+    page_->ItemAs<QComboBox>(kSizeBox)->setCurrentText(QString());
+    Drop({top_ + "/top.mkv"});
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Information);
+    EXPECT_EQ(LastBoxText(), "Please, select a size before dropping files.");
+    EXPECT_FALSE(fs::exists(top_ + "/top.mkv.png"));
+}
+
+}  // namespace
+}  // namespace peekora_test

@@ -1,0 +1,240 @@
+// The Testing page's workers without a window: the folder walk, the elapsed-time text, the panel
+// size, the engine's force-update switch and the output workers writing PNG files beside clips.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ConfTestSupport.h"
+#include "WorkerTestSupport.h"
+#include "engine/Identifiers.h"
+#include "handlerkeys/RegistryHelpers.h"
+#include "pages/TestPanels.h"
+#include "peekora_test/HandlerRegistration.h"
+#include "peekora_test/MediaFixtures.h"
+#include "platform/fileapi.h"
+#include "platform/gdi.h"
+#include "workers/EnumerateFolder.h"
+#include "workers/ForceUpdateScope.h"
+#include "workers/FormatElapsed.h"
+#include "workers/OutputWorker.h"
+#include "workers/StopFlags.h"
+
+namespace peekora_test {
+namespace {
+
+namespace fs = std::filesystem;
+using peekora::conf::WorkerMessageKind;
+
+TEST(FormatElapsedTest, MinutesSecondsAndHundredthsWithoutHours) {
+    struct Case {
+        const char* name;
+        int64_t ticks;
+        const char* text;
+    } const cases[] = {
+        {"83.456 s", 83'456, "01'23''45"},
+        {"two hours", 7'200'000, "120'00''00"},
+        {"nothing", 0, "00'00''00"},
+        {"just under a minute", 59'999, "00'59''99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(peekora::conf::FormatElapsedBetween(1000, 1000 + c.ticks, 1000).toStdString(), c.text);
+    }
+}
+
+TEST(FitToPanelTest, LongerSideBecomes96AndNoSideVanishes) {
+    struct Case {
+        const char* name;
+        QSize in;
+        QSize out;
+    } const cases[] = {
+        {"small stays", {80, 40}, {80, 40}},       {"square", {256, 256}, {96, 96}},
+        {"wide", {200, 100}, {96, 48}},            {"tall", {100, 300}, {32, 96}},
+        {"a thin line keeps 1", {500, 2}, {96, 1}}, {"exactly 96", {96, 20}, {96, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(peekora::conf::FitToPanelSize(c.in), c.out);
+    }
+}
+
+TEST(LowerExtensionTest, FromTheLastDotLowerCasingOnlyLatinLetters) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* extension;
+    } const cases[] = {
+        {L"/clips/A.AVI", L".avi"},
+        {L"/clips/a.tar.MKV", L".mkv"},
+        {L"/clips/no-extension", L""},
+        {L"/dotted.folder/noext", L".folder/noext"},
+        {L"/clips/Ä.ÄVI", L".Ävi"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(peekora::conf::LowerExtension(c.path), c.extension) << c.path;
+}
+
+class FolderWalkTest : public RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        tree_ = root_.Folder("tree");
+        for (const char* file : {"a.mkv", "b.AVI", "notes.txt", "sub/c.mp4", "sub/deeper/d.mkv", "dotted.folder/noext"}) {
+            fs::create_directories(fs::path(tree_ + "/" + file).parent_path());
+            std::ofstream(tree_ + "/" + file) << "x";
+        }
+        fs::create_directory_symlink(tree_ + "/sub", tree_ + "/link-to-sub");
+        peekora::conf::enumerationStop = false;
+    }
+    void TearDown() override {
+        peekora::conf::enumerationStop = false;
+        RootTest::TearDown();
+    }
+    std::vector<std::string> Walk(bool recursive, uint64_t* folders) {
+        std::vector<std::wstring> files;
+        const peekora::conf::AcceptsFileFn accepts = [](const std::wstring& path) {
+            const std::wstring e = peekora::conf::LowerExtension(path);
+            return e == L".mkv" || e == L".avi" || e == L".mp4";
+        };
+        peekora::conf::EnumerateFolder(accepts, files, *folders, peekora::FromUtf8(tree_), recursive);
+        std::vector<std::string> names;
+        for (const auto& f : files) names.push_back(fs::relative(peekora::ToUtf8(f), tree_).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string tree_;
+};
+
+TEST_F(FolderWalkTest, FlatWalkTakesOnlyTheFolderItself) {
+    uint64_t folders = 0;
+    EXPECT_EQ(Walk(false, &folders), (std::vector<std::string>{"a.mkv", "b.AVI"}));
+    EXPECT_EQ(folders, 0u);
+}
+
+TEST_F(FolderWalkTest, RecursiveWalkCountsSubfoldersAndNeverEntersALinkedFolder) {
+    uint64_t folders = 0;
+    // d.mkv once: the link to "sub" is not walked a second time.
+    EXPECT_EQ(Walk(true, &folders), (std::vector<std::string>{"a.mkv", "b.AVI", "sub/c.mp4", "sub/deeper/d.mkv"}));
+    EXPECT_EQ(folders, 3u);  // sub, sub/deeper, dotted.folder
+}
+
+TEST_F(FolderWalkTest, StopEndsTheWalk) {
+    peekora::conf::enumerationStop = true;
+    uint64_t folders = 0;
+    EXPECT_LE(Walk(true, &folders).size(), 1u);
+}
+
+TEST_F(FolderWalkTest, DeepTreeIsWalkedWithoutRecursion) {
+    std::string deep = tree_ + "/deep";
+    for (int i = 0; i < 600; ++i) deep += "/d";
+    fs::create_directories(deep);
+    std::ofstream(deep + "/bottom.mkv") << "x";
+    uint64_t folders = 0;
+    const auto names = Walk(true, &folders);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("bottom.mkv"); }),
+              1);
+}
+
+class ForceUpdateTest : public ConfTest {};
+
+TEST_F(ForceUpdateTest, SwitchIsOneInBothViewsDuringTheScopeAndZeroAfter) {
+    using peekora::kEngineSettingsKey;
+    const wchar_t* name = peekora::setting::ForceUpdateL2Cache.name;
+    {
+        const peekora::conf::ForceUpdateScope scope(true);
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            EXPECT_EQ(ReadViewDword(kEngineSettingsKey, name, view), 1u);
+        }
+    }
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_EQ(ReadViewDword(kEngineSettingsKey, name, view), 0u);
+}
+
+TEST_F(ForceUpdateTest, StaleSwitchLeftInOneViewIsCleared) {
+    using peekora::kEngineSettingsKey;
+    const wchar_t* name = peekora::setting::ForceUpdateL2Cache.name;
+    {
+        const peekora::conf::ForceUpdateScope scope(true);
+        peekora::conf::ClearStaleForceUpdate();
+    }
+    peekora::keys::WriteDword(HKEY_LOCAL_MACHINE, kEngineSettingsKey, name, 1, KEY_WOW64_64KEY);
+    peekora::conf::ClearStaleForceUpdate();
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_EQ(ReadViewDword(kEngineSettingsKey, name, view), 0u);
+}
+
+class OutputWorkerTest : public ConfTest {
+protected:
+    void SetUp() override {
+        ConfTest::SetUp();
+        ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
+        clips_ = root_.Folder("clips");
+        mkv_ = MakeMediaFixture(clips_, "clip.mkv", "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p");
+        avi_ = MakeMediaFixture(clips_, "LOUD.AVI", "-f lavfi -i testsrc2=s=320x180:r=10:d=2 -c:v mpeg4");
+        peekora::conf::processingStop = false;
+    }
+    void TearDown() override {
+        peekora::conf::processingStop = false;
+        ConfTest::TearDown();
+        EXPECT_EQ(peekora::LiveBitmapCount(), 0);
+    }
+    std::unique_ptr<peekora::conf::RefreshJob> Job(std::vector<std::string> files, int size) {
+        auto job = std::make_unique<peekora::conf::RefreshJob>();
+        job->owner = &inbox_;
+        for (const auto& f : files) job->files.push_back(peekora::FromUtf8(f));
+        job->extensionHandlers = {{L".mkv", peekora::CLSID_ReelThumb}, {L".avi", peekora::CLSID_ReelThumb}};
+        job->thumbnailSize = size;
+        return job;
+    }
+    MessageInbox inbox_;
+    std::string clips_, mkv_, avi_;
+};
+
+TEST_F(OutputWorkerTest, WritesPngBesideEachClipReplacingAnOldOneAndFindingCapitalExtensions) {
+    std::ofstream(mkv_ + ".png") << "an old picture";
+    peekora::conf::OutputWorker(Job({mkv_, avi_, clips_ + "/unknown.xyz"}, 256));
+    const auto messages = inbox_.Take();
+    ASSERT_FALSE(messages.empty());
+    const auto& last = *messages.back();
+    ASSERT_EQ(last.kind, WorkerMessageKind::OutputFileFinished);
+    ASSERT_TRUE(last.summary);
+    EXPECT_EQ(last.summary->files, 2u);
+    EXPECT_TRUE(last.summary->refused.empty());
+    EXPECT_EQ(inbox_.Count(messages, WorkerMessageKind::OutputFileProgress), 2);
+    for (const std::string& clip : {mkv_, avi_}) {
+        const QImage png(QString::fromStdString(clip + ".png"));
+        ASSERT_FALSE(png.isNull()) << clip;
+        EXPECT_EQ(std::max(png.width(), png.height()), 256) << clip;
+    }
+    EXPECT_FALSE(fs::exists(clips_ + "/unknown.xyz.png"));
+}
+
+TEST_F(OutputWorkerTest, LinkAtTheOutputNameIsLeftAloneAndReported) {
+    const std::string target = root_.File("elsewhere.txt");
+    std::ofstream(target) << "keep me";
+    fs::create_symlink(target, mkv_ + ".png");
+    peekora::conf::OutputWorker(Job({mkv_}, 128));
+    const auto messages = inbox_.Take();
+    ASSERT_FALSE(messages.empty());
+    const auto& summary = *messages.back()->summary;
+    EXPECT_EQ(summary.files, 0u);
+    ASSERT_EQ(summary.refused.size(), 1u);
+    EXPECT_EQ(peekora::ToUtf8(summary.refused[0]), mkv_ + ".png");
+    EXPECT_TRUE(fs::is_symlink(mkv_ + ".png"));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+}
+
+TEST_F(OutputWorkerTest, StopEndsAfterTheCurrentFileAndStillReportsWhatWasWritten) {
+    peekora::conf::processingStop = true;
+    peekora::conf::OutputWorker(Job({mkv_, avi_}, 96));
+    const auto messages = inbox_.Take();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back()->kind, WorkerMessageKind::OutputFileFinished);
+    EXPECT_EQ(messages.back()->summary->files, 1u);
+    EXPECT_FALSE(fs::exists(avi_ + ".png"));
+}
+
+}  // namespace
+}  // namespace peekora_test
