@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "PngFile.h"
 #include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/com.h"
 #include "platform/fileapi.h"
 #include "platform/sysinfo.h"
+#include "pngfile/PngFile.h"
 #include "shellclient/HandlerLookup.h"
 #include "shellclient/ThumbnailRequest.h"
 

@@ -143,4 +143,24 @@ HRESULT RequestThumbnail(REFCLSID clsid, RequestProtocol protocol, const std::ws
     return hr;
 }
 
+HRESULT RequestThumbnailAsShell(REFCLSID clsid, const std::wstring& path, UINT size, HBITMAP* bitmap,
+                                RequestProtocol* used, std::string* stage) {
+    std::string ignoredStage;
+    if (stage == nullptr) stage = &ignoredStage;
+    RequestProtocol ignoredProtocol = RequestProtocol::Path;
+    if (used == nullptr) used = &ignoredProtocol;
+    if (DefaultProtocol() == RequestProtocol::Path) {
+        *used = RequestProtocol::Path;
+        return RequestThumbnail(clsid, RequestProtocol::Path, path, size, bitmap, stage);
+    }
+    HRESULT hr = E_NOINTERFACE;
+    for (const RequestProtocol protocol :
+         {RequestProtocol::NamedStream, RequestProtocol::Item, RequestProtocol::Path}) {
+        *used = protocol;
+        hr = RequestThumbnail(clsid, protocol, path, size, bitmap, stage);
+        if (hr != E_NOINTERFACE || *stage != "create handler") break;
+    }
+    return hr;
+}
+
 }  // namespace peekora

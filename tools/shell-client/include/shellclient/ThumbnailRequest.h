@@ -35,4 +35,12 @@ RequestProtocol DefaultProtocol();
 HRESULT RequestThumbnail(REFCLSID clsid, RequestProtocol protocol, const std::wstring& path, UINT size, HBITMAP* bitmap,
                          std::string* stage = nullptr);
 
+// Asks the handler as the shell of the current system version does. Before version 6 that is the
+// path protocol. From version 6 on it is a named stream when the handler takes one, else a shell
+// item, else the path: the next protocol is tried only when the handler object offers no
+// interface for the one before (E_NOINTERFACE on creation), never after a failed request.
+// `used`, when given, gets the protocol that answered. Results as RequestThumbnail's.
+HRESULT RequestThumbnailAsShell(REFCLSID clsid, const std::wstring& path, UINT size, HBITMAP* bitmap,
+                                RequestProtocol* used = nullptr, std::string* stage = nullptr);
+
 }  // namespace peekora

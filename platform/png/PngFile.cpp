@@ -1,8 +1,8 @@
-// PNG output of thumbnail bitmaps through libpng.
-#include "PngFile.h"
+// Thumbnail PNG files on disk: where the bytes go (a temporary file renamed over the target, or
+// the caller's placeholder) and what a reader accepts.
+#include "pngfile/PngFile.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,34 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <vector>
 
-namespace {
+#include "PngCodec.h"
 
-// The libpng calls, kept in a function without C++ objects so that the long jump of a libpng
-// error skips no destructor. `rows` points at the rows in top-to-bottom order.
-bool EncodePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_bgr(png);  // bitmap pixels are blue, green, red, alpha
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
+namespace {
 
 // What stands at the target name, seen without following a link.
 enum class Target { kAbsent, kRegularFile, kRefused, kUnknown };
@@ -61,7 +40,7 @@ Target InspectTarget(int folder, const std::string& name, const std::string& pat
 
 // Creates a new file in `folder` named after the target, with a random part, and never opens an
 // existing name. Returns the descriptor, or -1 with errno set.
-int CreateTemporary(int folder, const std::string& name, std::string* temporary) {
+int CreateTemporary(int folder, const std::string& name, mode_t mode, std::string* temporary) {
     // Keeps the temporary name within the 255-byte limit of a name however long the target's is.
     const std::string stem = "." + name.substr(0, 200) + ".";
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -71,7 +50,7 @@ int CreateTemporary(int folder, const std::string& name, std::string* temporary)
         *temporary = stem;
         for (unsigned char byte : random) *temporary += kLetters[byte % (sizeof kLetters - 1)];
         *temporary += ".tmp";
-        const int fd = openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -104,7 +83,8 @@ PngWrite MoveIntoPlace(int folder, const std::string& temporary, const std::stri
 }
 
 // Writes the PNG to `fd` and closes it; false with the reason in `reason` when that failed.
-bool EncodeInto(int fd, png_uint_32 width, png_uint_32 height, png_bytep* rows, int* reason) {
+bool EncodeInto(int fd, png_uint_32 width, png_uint_32 height, png_bytep* rows, const std::vector<png_text>& text,
+                int* reason) {
     FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         *reason = errno;
@@ -112,7 +92,7 @@ bool EncodeInto(int fd, png_uint_32 width, png_uint_32 height, png_bytep* rows, 
         return false;
     }
     errno = 0;
-    bool ok = EncodePng(file, width, height, rows);
+    bool ok = pngfile::EncodePng(file, width, height, rows, text.data(), static_cast<int>(text.size()));
     if (!ok) *reason = errno;
     if (std::fclose(file) != 0 && ok) {
         ok = false;
@@ -137,6 +117,62 @@ int OpenPlaceholder(int folder, const std::string& name) {
     return -1;
 }
 
+// Writes the rows (4-byte BGRA pixels, top to bottom) to `path` as the options say.
+PngWrite WriteRows(png_uint_32 width, png_uint_32 height, png_bytep* rows, const std::string& path,
+                   const PngWriteOptions& options, std::string* error) {
+    std::vector<png_text> text(options.text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[i].key = const_cast<char*>(options.text[i].key.c_str());
+        text[i].text = const_cast<char*>(options.text[i].value.c_str());
+        text[i].text_length = options.text[i].value.size();
+    }
+    const std::filesystem::path targetPath(path);
+    const std::string name = targetPath.filename().string();
+    if (name.empty()) {
+        *error = "not written: " + path + " names no file";
+        return PngWrite::kFailed;
+    }
+    const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        *error = "cannot open the folder of " + path + ": " + std::strerror(errno);
+        return PngWrite::kFailed;
+    }
+    // Refused before any work, and again at the rename.
+    PngWrite result = PngWrite::kFailed;
+    const int placeholder = options.fillPlaceholder ? OpenPlaceholder(folder, name) : -1;
+    if (placeholder >= 0) {
+        int reason = 0;
+        if (EncodeInto(placeholder, width, height, rows, text, &reason)) {
+            result = PngWrite::kWritten;
+        } else {
+            *error = "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : "");
+        }
+    } else if (Target target = InspectTarget(folder, name, path, error); target == Target::kRefused) {
+        result = PngWrite::kRefused;
+    } else if (target != Target::kUnknown) {
+        std::string temporary;
+        const int fd = CreateTemporary(folder, name, options.mode, &temporary);
+        if (fd < 0) {
+            *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        } else {
+            // No fsync: a thumbnail can be made again, and the rename alone gives readers the old file
+            // or the whole new one.
+            int reason = 0;
+            const bool ok = EncodeInto(fd, width, height, rows, text, &reason);
+            if (!ok) {
+                *error = "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : "");
+            } else {
+                result = MoveIntoPlace(folder, temporary, name, path, error);
+            }
+            if (result != PngWrite::kWritten) unlinkat(folder, temporary.c_str(), 0);
+        }
+    }
+    close(folder);
+    return result;
+}
+
 }  // namespace
 
 PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error) {
@@ -158,49 +194,40 @@ PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* er
         rows[static_cast<size_t>(y)] = bits + static_cast<size_t>(stored) * static_cast<size_t>(bm.bmWidthBytes);
     }
 
-    const std::filesystem::path targetPath(path);
-    const std::string name = targetPath.filename().string();
-    if (name.empty()) {
-        *error = "not written: " + path + " names no file";
+    return WriteRows(static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height), rows.data(), path,
+                     PngWriteOptions{}, error);
+}
+
+PngWrite WritePicturePng(const peekora::Picture& picture, const std::string& path, const PngWriteOptions& options,
+                         std::string* error) {
+    if (picture.width == 0 || picture.height == 0 || picture.width > 0x7FFFFFFF || picture.height > 0x7FFFFFFF ||
+        picture.bgra.size() != size_t{picture.width} * picture.height * 4) {
+        *error = "not a picture";
         return PngWrite::kFailed;
     }
-    const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
-    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        *error = "cannot open the folder of " + path + ": " + std::strerror(errno);
-        return PngWrite::kFailed;
+    std::vector<png_bytep> rows(picture.height);
+    // libpng reads the rows only; its interface has no const.
+    auto* bits = const_cast<png_bytep>(picture.bgra.data());
+    for (UINT y = 0; y < picture.height; ++y) rows[y] = bits + size_t{picture.width} * 4 * y;
+    return WriteRows(picture.width, picture.height, rows.data(), path, options, error);
+}
+
+PngRead ReadPngFile(const std::string& path, uint64_t maxPixels, PngContents* out) {
+    // Thumbnails are small; a longer file is not read at all.
+    constexpr off_t kMaxFileBytes = 64 << 20;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? PngRead::kMissing : errno == ELOOP ? PngRead::kRefused : PngRead::kDamaged;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        close(fd);
+        return PngRead::kDamaged;
     }
-    // Refused before any work, and again at the rename.
-    PngWrite result = PngWrite::kFailed;
-    if (const int placeholder = OpenPlaceholder(folder, name); placeholder >= 0) {
-        int reason = 0;
-        if (EncodeInto(placeholder, static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height),
-                       rows.data(), &reason)) {
-            result = PngWrite::kWritten;
-        } else {
-            *error = "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : "");
-        }
-    } else if (Target target = InspectTarget(folder, name, path, error); target == Target::kRefused) {
-        result = PngWrite::kRefused;
-    } else if (target != Target::kUnknown) {
-        std::string temporary;
-        const int fd = CreateTemporary(folder, name, &temporary);
-        if (fd < 0) {
-            *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
-        } else {
-            // No fsync: a thumbnail can be made again, and the rename alone gives readers the old file
-            // or the whole new one.
-            int reason = 0;
-            const bool ok = EncodeInto(fd, static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height),
-                                       rows.data(), &reason);
-            if (!ok) {
-                *error = "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : "");
-            } else {
-                result = MoveIntoPlace(folder, temporary, name, path, error);
-            }
-            if (result != PngWrite::kWritten) unlinkat(folder, temporary.c_str(), 0);
-        }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return PngRead::kRefused;
+    if (st.st_size > kMaxFileBytes) return PngRead::kTooLarge;
+    try {
+        return pngfile::DecodePng(file.get(), maxPixels, out);
+    } catch (const std::bad_alloc&) {
+        return PngRead::kTooLarge;
     }
-    close(folder);
-    return result;
 }

@@ -1,0 +1,45 @@
+// One thumbnail in the freedesktop cache: what makes a stored PNG valid for a file, and how a new
+// one is stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CacheLocation.h"
+#include "platform/picture.h"
+#include "pngfile/PngFile.h"
+
+namespace thumbcache {
+
+// A file as the cache knows it.
+struct SourceFile {
+    std::string path;   // absolute native path
+    std::string uri;    // FileUri(path)
+    int64_t mtime = 0;  // modification time, whole seconds
+    uint64_t size = 0;  // bytes
+};
+
+// Fills `source` from the file at the absolute native `path` (following links, as a reader of
+// the file does). False with errno set when it cannot be inspected.
+bool DescribeSource(const std::string& path, SourceFile* source);
+
+// A stored picture larger than this is not read (the largest folder holds 1024 x 1024).
+constexpr uint64_t kMaxEntryPixels = 2048 * 2048;
+
+// root/<folder>/<md5 of the URI>.png
+std::string EntryPath(const std::string& root, const SizeFolder& folder, const std::string& uri);
+
+// The stored picture when the PNG at `entryPath` is a thumbnail of `source` as it is now: its
+// Thumb::URI is the source's URI, its Thumb::MTime the source's modification time and its
+// Thumb::Size, when present, the source's size. Anything else is a miss: no file, a symbolic
+// link, a damaged or oversized PNG, a missing or different key.
+bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::Picture* picture);
+
+// Stores the picture as the source's thumbnail in `folder` below `root`, with Thumb::URI,
+// Thumb::MTime, Thumb::Size and Software, mode 0600, through a temporary file renamed over the
+// entry. Missing folders from the cache folder down are created with mode 0700. A symbolic link
+// or anything but a regular file at the entry's name is left alone (kRefused).
+PngWrite WriteEntry(const std::string& root, const SizeFolder& folder, const SourceFile& source,
+                    const peekora::Picture& picture, std::string* error);
+
+}  // namespace thumbcache
