@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into an empty temporary prefix and checks the installed tree on its own:
 #   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR   (the install folders relative to the prefix)
-# - the prefix holds exactly the programs, the runtime and handler libraries, the thumbnailer
-#   entry and the configuration tool's satellites, so no test library, test server, fuzz target or
-#   benchmark is installed;
+# - the prefix holds exactly the programs, the runtime with its stand-in servers, the handler
+#   libraries, the thumbnailer entry and the configuration tool's satellites, so no test library,
+#   test server, fuzz target or benchmark is installed;
 # - with LD_LIBRARY_PATH unset, every installed program and library finds the runtime library
 #   inside the prefix, not in the build tree;
 # - the installed peekora-regsvr registers the installed ReelThumb.so under its installed path,
@@ -32,6 +32,7 @@ expected=$(printf '%s\n' \
   "$bindir/PeekoraConf" "$bindir/peekora-reg" "$bindir/peekora-regsvr" "$bindir/peekora-shell" \
   "$datadir/peekora/PeekoraConfDEU.rcc" "$datadir/peekora/PeekoraConfFRA.rcc" \
   "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/libpeekora_platform.so" \
+  "$libdir/DesktopThumbnailers.so" \
   "$datadir/thumbnailers/peekora.thumbnailer" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
@@ -44,7 +45,7 @@ done
 
 # Every installed program and library resolves the runtime library inside the prefix.
 runtime=$prefix/$libdir/libpeekora_platform.so
-for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb.so; do
+for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb*.so; do
   deps=$(ldd "$elf") || fail "ldd ${elf#"$prefix"/}"
   if grep -q "not found" <<<"$deps"; then
     echo "$deps" >&2
