@@ -203,6 +203,26 @@ TEST_F(DesktopExtractorTest, AProgramOverTheTimeLimitIsKilledWithItsWholeGroup) 
     EXPECT_TRUE(state == 0 || state == 'Z') << "the background process still runs: " << state;
 }
 
+// A host that ignores SIGCHLD has its children reaped by the kernel: the end of the program is
+// still noticed at once, not at the time limit, though its exit status is lost.
+TEST_F(DesktopExtractorTest, AHostIgnoringChildSignalsIsNotKeptWaiting) {
+    CopyingScript("red-thumbnailer", "red");
+    WriteEntry(system_, "red.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+    const ScopedEnvironment limit("PEEKORA_THUMBNAILER_TIMEOUT", "30");
+    const std::string file = MediaFile("clip.fixture");
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const Request request = Ask(RequestProtocol::Item, file);
+    const auto took = std::chrono::steady_clock::now() - start;
+    sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_TRUE(Ran("red-thumbnailer"));
+    EXPECT_EQ(request.hr, WTS_E_FAILEDEXTRACTION) << "without an exit status the run counts as failed";
+    EXPECT_EQ(request.bitmap.width, 0);
+    EXPECT_LT(took, std::chrono::seconds(15));
+}
+
 TEST_F(DesktopExtractorTest, ABadRunFailsCleanlyWithoutABitmap) {
     struct Case {
         const char* name;

@@ -107,10 +107,12 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
 }
 
-// Whether the program has ended (it stays an unreaped zombie).
+// Whether the program has ended (it stays an unreaped zombie). A host that ignores SIGCHLD has its
+// children reaped by the kernel: there the program is gone when it can no longer be waited for.
 bool HasEnded(pid_t pid) {
     siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    return info.si_pid == pid;
 }
 
 // Waits until the program ends or the deadline passes; true when it ended. A process descriptor
