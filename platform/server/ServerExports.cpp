@@ -1,5 +1,5 @@
 // The entry point and the four exports of a server library, written once for all of them; the
-// library's description says which class it serves and what it adds.
+// library's description says which classes it serves and what it adds.
 #include <new>
 
 #include "ClassFactory.h"
@@ -29,6 +29,14 @@ HMODULE peekora::ThisServerModule() {
     return thisModule;
 }
 
+bool peekora::ServesClass(const ComServerDescription& server, REFCLSID clsid) {
+    if (clsid == server.classId) return true;
+    for (const CLSID& more : server.moreClassIds) {
+        if (clsid == more) return true;
+    }
+    return false;
+}
+
 extern "C" {
 
 PEEKORA_API HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
@@ -36,7 +44,7 @@ PEEKORA_API HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     return peekora::CatchExceptions(L"DllGetClassObject", server.reportException, [&]() -> HRESULT {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
-        if (clsid != server.classId) return CLASS_E_CLASSNOTAVAILABLE;
+        if (!peekora::ServesClass(server, clsid)) return CLASS_E_CLASSNOTAVAILABLE;
         auto* factory = new (std::nothrow) peekora::ClassFactory();
         if (factory == nullptr) return E_OUTOFMEMORY;
         const HRESULT hr = factory->QueryInterface(riid, ppv);

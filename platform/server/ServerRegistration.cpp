@@ -40,8 +40,16 @@ HRESULT ModulePath(HMODULE module, std::wstring* path) {
     return S_OK;
 }
 
-std::wstring ClassKey() {
-    return L"CLSID\\" + GuidToString(ThisComServer().classId);
+std::wstring ClassKey(REFCLSID clsid) {
+    return L"CLSID\\" + GuidToString(clsid);
+}
+
+// The library's class first, then the further classes its description names.
+std::vector<CLSID> ServedClasses() {
+    const ComServerDescription& server = ThisComServer();
+    std::vector<CLSID> classes{server.classId};
+    classes.insert(classes.end(), server.moreClassIds.begin(), server.moreClassIds.end());
+    return classes;
 }
 
 std::wstring ValueText(ValueSource source, const std::wstring& libraryPath) {
@@ -76,18 +84,24 @@ HRESULT RegisterServerClass(HMODULE module) {
     std::wstring libraryPath;
     HRESULT hr = ModulePath(module, &libraryPath);
     if (FAILED(hr)) return hr;
-    const std::wstring classKey = ClassKey();
-    for (const RegistryEntry& entry : kClassEntries) {
-        hr = WriteClassesRootString(classKey + entry.keyBelowClass, entry.valueName,
-                                    ValueText(entry.value, libraryPath));
-        if (FAILED(hr)) return hr;
+    for (const CLSID& clsid : ServedClasses()) {
+        const std::wstring classKey = ClassKey(clsid);
+        for (const RegistryEntry& entry : kClassEntries) {
+            hr = WriteClassesRootString(classKey + entry.keyBelowClass, entry.valueName,
+                                        ValueText(entry.value, libraryPath));
+            if (FAILED(hr)) return hr;
+        }
     }
     return S_OK;
 }
 
 HRESULT UnregisterServerClass() {
-    const LONG error = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey().c_str());
-    return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
+    HRESULT result = S_OK;
+    for (const CLSID& clsid : ServedClasses()) {
+        const LONG error = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(clsid).c_str());
+        if (error != ERROR_SUCCESS && SUCCEEDED(result)) result = HRESULT_FROM_WIN32(error);
+    }
+    return result;
 }
 
 }  // namespace peekora

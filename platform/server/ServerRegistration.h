@@ -1,4 +1,4 @@
-// Self-registration of a server library's class: the keys every in-process server has.
+// Self-registration of a server library's classes: the keys every in-process server has.
 #pragma once
 
 #include "platform/handles.h"
@@ -7,9 +7,10 @@
 namespace peekora {
 
 // Writes CLSID\{...} (the description), its InprocServer32 (the library's path) and the
-// ThreadingModel "Apartment".
+// ThreadingModel "Apartment", for each class the library serves.
 HRESULT RegisterServerClass(HMODULE module);
-// Removes CLSID\{...} with everything below it.
+// Removes each served class's CLSID\{...} with everything below it (all are tried; the first
+// failure is the result).
 HRESULT UnregisterServerClass();
 
 }  // namespace peekora

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs a build into an empty temporary prefix and checks the installed tree on its own:
 #   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR   (the install folders relative to the prefix)
-# - the prefix holds exactly the programs, the runtime with its stand-in and handler libraries, the thumbnailer
-#   entry and the configuration tool's satellites, so no test library, test server, fuzz target or
-#   benchmark is installed;
+# - the prefix holds exactly the programs, the runtime with its stand-in servers, the handler
+#   libraries, the thumbnailer entry and the configuration tool's satellites, so no test library,
+#   test server, fuzz target or benchmark is installed;
 # - with LD_LIBRARY_PATH unset, every installed program and library finds the runtime library
 #   inside the prefix, not in the build tree;
 # - the installed peekora-regsvr registers the installed ReelThumb.so under its installed path,
-#   and the installed peekora-shell lists the handlers and gets a thumbnail through it;
+#   and the installed peekora-shell lists the handlers and gets a thumbnail through it, and one
+#   through the system's media extractor where the desktop's video thumbnailer is installed;
 # - the installed PeekoraConf finds its satellites in share/peekora.
 set -euo pipefail
 
@@ -33,6 +34,7 @@ expected=$(printf '%s\n' \
   "$datadir/peekora/PeekoraConfDEU.rcc" "$datadir/peekora/PeekoraConfFRA.rcc" \
   "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/libpeekora_platform.so" \
   "$libdir/ThumbnailCache.so" \
+  "$libdir/DesktopThumbnailers.so" \
   "$datadir/thumbnailers/peekora.thumbnailer" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
@@ -45,7 +47,7 @@ done
 
 # Every installed program and library resolves the runtime library inside the prefix.
 runtime=$prefix/$libdir/libpeekora_platform.so
-for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb.so "$prefix/$libdir/ThumbnailCache.so"; do
+for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb*.so "$prefix/$libdir/ThumbnailCache.so"; do
   deps=$(ldd "$elf") || fail "ldd ${elf#"$prefix"/}"
   if grep -q "not found" <<<"$deps"; then
     echo "$deps" >&2
@@ -75,6 +77,13 @@ if command -v ffmpeg >/dev/null; then
   "$bin/peekora-shell" thumbnail -s 64 --handler video "$work/clip.mp4" "$work/clip.png" ||
     fail "peekora-shell thumbnail through the installed ReelThumb.so"
   [ "$(head -c 8 "$work/clip.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the thumbnail is no PNG"
+  # The system's media extractor, unregistered: the installed runtime finds its stand-in beside
+  # itself, which runs the desktop's installed video thumbnailer.
+  if [ -f /usr/share/thumbnailers/ffmpegthumbnailer.thumbnailer ]; then
+    XDG_DATA_HOME=$work/xdg-home XDG_DATA_DIRS=/usr/share "$bin/peekora-shell" thumbnail -s 64 --protocol item \
+      --handler '{9DBD2C50-62AD-11D0-B806-00C04FD706EC}' "$work/clip.mp4" "$work/system.png" ||
+      fail "peekora-shell thumbnail through the installed DesktopThumbnailers.so"
+  fi
 fi
 # The installed configuration tool finds its satellites in share/peekora: it can show German pages.
 QT_QPA_PLATFORM=offscreen "$bin/PeekoraConf" --screenshot "$work/shots" --language Deutsch >"$work/conf.log" 2>&1 ||

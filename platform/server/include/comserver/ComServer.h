@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/com.h"
@@ -37,7 +38,14 @@ struct ComServerDescription {
     HRESULT (*unregisterMore)() = nullptr;
     // Told of a C++ exception that an export or the factory turned into an HRESULT.
     void (*reportException)(const wchar_t* where, const char* what) = nullptr;
+    // Further classes that the same factory makes (one library answering several class
+    // identifiers alike): DllGetClassObject accepts them and registration writes their class keys
+    // with the same description.
+    std::span<const CLSID> moreClassIds = {};
 };
+
+// Whether the library's factory makes objects of `clsid`.
+bool ServesClass(const ComServerDescription& server, REFCLSID clsid);
 
 // Defined once by every server library (PEEKORA_COM_SERVER_DESCRIPTION does it).
 const ComServerDescription& ThisComServer();

@@ -1,0 +1,352 @@
+// The system's extractor classes through COM activation, unregistered (the runtime finds the
+// stand-in library beside itself): fixture thumbnailer scripts chosen by MIME type, their
+// arguments, the entries never chosen, the time limit, and failures that leave nothing behind.
+#include <dlfcn.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+#include "DesktopFixture.h"
+#include "platform/registry.h"
+#include "platform/thumbcache.h"
+#include "platform/unique.h"
+
+namespace peekora_test {
+namespace {
+
+using peekora::thumbnailers::kImageExtractorClass;
+using peekora::thumbnailers::kMediaExtractorClass;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x008000;
+
+// Whether the pixel shows the colour (0xRRGGBB), within what ffmpeg's colour conversion of the
+// fixture pictures moves a channel.
+bool ShowsColour(const BitmapFacts& facts, LONG x, LONG y, uint32_t colour) {
+    const Rgba pixel = ChannelsOf(PixelAt(facts, x, y));
+    const Rgba wanted = ChannelsOf(colour);
+    return std::abs(pixel.r - wanted.r) <= 6 && std::abs(pixel.g - wanted.g) <= 6 && std::abs(pixel.b - wanted.b) <= 6;
+}
+
+class DesktopExtractorTest : public DesktopFixture {};
+
+TEST_F(DesktopExtractorTest, TheEntryForTheFilesTypeMakesThePictureThroughBothProtocolsAndClasses) {
+    CopyingScript("red-thumbnailer", "red");
+    WriteEntry(system_, "red.thumbnailer", "red-thumbnailer -o %o", std::string("image/x-other;") + kFixtureType);
+    const std::string file = MediaFile("clip.fixture");
+    struct Case {
+        const char* name;
+        CLSID clsid;
+        RequestProtocol via;
+        UINT size;
+        LONG width, height;
+    };
+    const Case cases[] = {
+        {"media class, item, kept at its own size", kMediaExtractorClass, RequestProtocol::Item, 256, 64, 48},
+        {"image class, item, made smaller", kImageExtractorClass, RequestProtocol::Item, 32, 32, 24},
+        {"media class, path", kMediaExtractorClass, RequestProtocol::Path, 96, 64, 48},
+        {"image class, path, made smaller", kImageExtractorClass, RequestProtocol::Path, 16, 16, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Request request = Ask(c.clsid, c.via, file, c.size);
+        ASSERT_EQ(request.hr, S_OK);
+        EXPECT_EQ(request.bitmap.width, c.width);
+        EXPECT_EQ(request.bitmap.height, c.height) << "a bottom-up bitmap";
+        EXPECT_TRUE(ShowsColour(request.bitmap, 0, 0, kRed));
+        EXPECT_EQ(PixelAt(request.bitmap, c.width - 1, c.height - 1) >> 24, 0xFFu) << "opaque";
+    }
+}
+
+TEST_F(DesktopExtractorTest, FieldCodesBecomeTheRequestsValuesWithoutAShell) {
+    CopyingScript("recording-thumbnailer", "red");
+    WriteEntry(system_, "recording.thumbnailer",
+               "recording-thumbnailer --in=%i \"%u\" -s %s 100%% \"$HOME;`x`\" -o %o", kFixtureType);
+    const std::string folder = files_ + "/with space";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/\xc3\xa9t\xc3\xa9 'q' #1.fixture";
+    WriteText(file, "x");
+
+    ASSERT_EQ(Ask(RequestProtocol::Item, file, 96).hr, S_OK);
+    const std::vector<std::string> arguments = ArgumentsOf("recording-thumbnailer");
+    ASSERT_EQ(arguments.size(), 8u);
+    EXPECT_EQ(arguments[0], "--in=" + file);
+    EXPECT_EQ(arguments[1], "file://" + files_ + "/with%20space/%C3%A9t%C3%A9%20'q'%20%231.fixture");
+    EXPECT_EQ(arguments[2], "-s");
+    EXPECT_EQ(arguments[3], "96");
+    EXPECT_EQ(arguments[4], "100%");
+    EXPECT_EQ(arguments[5], "$HOME;`x`") << "no shell read the command";
+    EXPECT_EQ(arguments[6], "-o");
+    EXPECT_EQ(arguments[7].rfind(temp_ + "/peekora-thumbnailer-", 0), 0u) << arguments[7];
+}
+
+TEST_F(DesktopExtractorTest, OurOwnEntryIsNeverChosenEvenAsTheOnlyOne) {
+    CopyingScript("fixture-thumbnailer", "red");
+    CopyingScript("peekora-shell", "red");
+    WriteEntry(home_, "peekora.thumbnailer", "fixture-thumbnailer -o %o", kFixtureType);
+    WriteEntry(system_, "a-runs-ours.thumbnailer", "peekora-shell thumbnail -o %o", kFixtureType);
+    WriteEntry(system_, "b-runs-ours-by-path.thumbnailer", bin_ + "/peekora-shell -o %o", kFixtureType);
+    WriteEntry(system_, "c-tries-ours.thumbnailer", "fixture-thumbnailer -o %o", kFixtureType, "peekora-shell");
+
+    const Request request = Ask(RequestProtocol::Item, MediaFile("clip.fixture"));
+    EXPECT_EQ(request.hr, WTS_E_FAILEDEXTRACTION);
+    EXPECT_EQ(request.bitmap.width, 0);
+    EXPECT_FALSE(Ran("fixture-thumbnailer"));
+    EXPECT_FALSE(Ran("peekora-shell"));
+}
+
+TEST_F(DesktopExtractorTest, EntriesAreChosenByFolderOrderNameAndAliasSkippingMissingPrograms) {
+    CopyingScript("red-thumbnailer", "red");
+    CopyingScript("green-thumbnailer", "green");
+    struct Case {
+        const char* name;
+        void (*write)(const std::string& home, const std::string& system);
+        uint32_t colour;  // 0: no thumbnail
+    };
+    const Case cases[] = {
+        {"the home folder's entry hides the system's of the same name",
+         [](const std::string& home, const std::string& system) {
+             WriteEntry(home, "same.thumbnailer", "green-thumbnailer -o %o", kFixtureType);
+             WriteEntry(system, "same.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+         },
+         kGreen},
+        {"a hiding entry hides even when it lists other types",
+         [](const std::string& home, const std::string& system) {
+             WriteEntry(home, "same.thumbnailer", "green-thumbnailer -o %o", "image/x-other");
+             WriteEntry(system, "same.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+         },
+         0},
+        {"the home folder comes before the system folder",
+         [](const std::string& home, const std::string& system) {
+             WriteEntry(system, "a.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+             WriteEntry(home, "z.thumbnailer", "green-thumbnailer -o %o", kFixtureType);
+         },
+         kGreen},
+        {"within a folder, by file name",
+         [](const std::string&, const std::string& system) {
+             WriteEntry(system, "b.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+             WriteEntry(system, "a.thumbnailer", "green-thumbnailer -o %o", kFixtureType);
+         },
+         kGreen},
+        {"an entry listing an alias of the type",
+         [](const std::string&, const std::string& system) {
+             WriteEntry(system, "alias.thumbnailer", "green-thumbnailer -o %o", std::string("x/y;") + kFixtureAlias);
+         },
+         kGreen},
+        {"entries whose programs are missing are passed over",
+         [](const std::string&, const std::string& system) {
+             WriteEntry(system, "a.thumbnailer", "green-thumbnailer -o %o", kFixtureType, "not-installed-program");
+             WriteEntry(system, "b.thumbnailer", "not-installed-program -o %o", kFixtureType);
+             WriteEntry(system, "c.thumbnailer", "/nowhere/green-thumbnailer -o %o", kFixtureType);
+             WriteEntry(system, "d.thumbnailer", "red-thumbnailer -o %o", kFixtureType, "red-thumbnailer");
+         },
+         kRed},
+        {"malformed entries and other files are passed over",
+         [](const std::string&, const std::string& system) {
+             WriteText(system + "/thumbnailers/a.thumbnailer", "[Thumbnailer Entry]\nExec=\"green-thumbnailer\n"
+                                                               "MimeType=video/x-fixture\n");
+             WriteText(system + "/thumbnailers/b.thumbnailer.bak",
+                       "[Thumbnailer Entry]\nExec=green-thumbnailer -o %o\nMimeType=video/x-fixture\n");
+             std::filesystem::create_directories(system + "/thumbnailers/c.thumbnailer");
+             WriteEntry(system, "d.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+         },
+         kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home_ + "/thumbnailers");
+        std::filesystem::remove_all(system_ + "/thumbnailers");
+        c.write(home_, system_);
+        const Request request = Ask(RequestProtocol::Item, MediaFile("clip.fixture"));
+        if (c.colour == 0) {
+            EXPECT_EQ(request.hr, WTS_E_FAILEDEXTRACTION);
+            EXPECT_EQ(request.bitmap.width, 0);
+            continue;
+        }
+        ASSERT_EQ(request.hr, S_OK);
+        EXPECT_TRUE(ShowsColour(request.bitmap, 10, 10, c.colour));
+    }
+}
+
+// The state letter of /proc/<pid>/stat; 0 when the process is gone.
+char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() ? 0 : text[paren + 2];
+}
+
+TEST_F(DesktopExtractorTest, AProgramOverTheTimeLimitIsKilledWithItsWholeGroup) {
+    const ScopedEnvironment limit("PEEKORA_THUMBNAILER_TIMEOUT", "1");
+    WriteScript("slow-thumbnailer", "sleep 60 & echo $! > '" + Recorded("grandchild") + "'\nsleep 60");
+    WriteEntry(system_, "slow.thumbnailer", "slow-thumbnailer -o %o", kFixtureType);
+
+    const auto start = std::chrono::steady_clock::now();
+    const Request request = Ask(RequestProtocol::Path, MediaFile("clip.fixture"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(request.hr, WTS_E_EXTRACTIONTIMEDOUT);
+    EXPECT_EQ(request.bitmap.width, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(900)) << "the program was given its time";
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the program was not stopped at the limit";
+
+    // The program is reaped (TearDown finds no child); the sleep it left running is killed and,
+    // reparented, at most a zombie until its new parent reaps it.
+    const pid_t program = std::stoi(ReadText(Recorded("pid-slow-thumbnailer")));
+    const pid_t grandchild = std::stoi(ReadText(Recorded("grandchild")));
+    EXPECT_EQ(ProcessState(program), 0);
+    char state = ProcessState(grandchild);
+    for (int i = 0; i < 100 && state != 0 && state != 'Z'; ++i) {
+        usleep(20'000);
+        state = ProcessState(grandchild);
+    }
+    EXPECT_TRUE(state == 0 || state == 'Z') << "the background process still runs: " << state;
+}
+
+// A host that ignores SIGCHLD has its children reaped by the kernel: the end of the program is
+// still noticed at once, not at the time limit, though its exit status is lost.
+TEST_F(DesktopExtractorTest, AHostIgnoringChildSignalsIsNotKeptWaiting) {
+    CopyingScript("red-thumbnailer", "red");
+    WriteEntry(system_, "red.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+    const ScopedEnvironment limit("PEEKORA_THUMBNAILER_TIMEOUT", "30");
+    const std::string file = MediaFile("clip.fixture");
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const Request request = Ask(RequestProtocol::Item, file);
+    const auto took = std::chrono::steady_clock::now() - start;
+    sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_TRUE(Ran("red-thumbnailer"));
+    EXPECT_EQ(request.hr, WTS_E_FAILEDEXTRACTION) << "without an exit status the run counts as failed";
+    EXPECT_EQ(request.bitmap.width, 0);
+    EXPECT_LT(took, std::chrono::seconds(15));
+}
+
+TEST_F(DesktopExtractorTest, ABadRunFailsCleanlyWithoutABitmap) {
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const std::string red = ColourPng("red");
+    const Case cases[] = {
+        {"garbage output", "printf 'not a picture at all' > \"$OUT\""},
+        {"empty output", ": > \"$OUT\""},
+        {"no output", "exit 0"},
+        {"a picture, then a failing exit", "cp '" + red + "' \"$OUT\"; exit 3"},
+        {"a picture, then killed by a signal", "cp '" + red + "' \"$OUT\"; kill -9 $$"},
+        {"a link instead of a picture", "ln -s '" + red + "' \"$OUT\""},
+        {"a folder instead of a picture", "mkdir \"$OUT\""},
+        {"a picture left in a folder locked against removal",
+         "cp '" + red + "' \"$OUT\"; mkdir locked; cp \"$OUT\" locked/; chmod 0 locked; chmod 0500 .; exit 1"},
+    };
+    WriteEntry(system_, "bad.thumbnailer", "bad-thumbnailer -o %o", kFixtureType);
+    const std::string file = MediaFile("clip.fixture");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteScript("bad-thumbnailer", c.body);
+        for (const RequestProtocol via : {RequestProtocol::Item, RequestProtocol::Path}) {
+            SCOPED_TRACE(ProtocolName(via));
+            const Request request = Ask(via, file);
+            EXPECT_EQ(request.hr, WTS_E_FAILEDEXTRACTION);
+            EXPECT_EQ(request.bitmap.width, 0);
+            EXPECT_TRUE(std::filesystem::is_empty(temp_)) << "the run's folder was left behind";
+        }
+    }
+}
+
+TEST_F(DesktopExtractorTest, RequestsWithoutAThumbnailerOrAFileFail) {
+    CopyingScript("red-thumbnailer", "red");
+    WriteEntry(system_, "red.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
+    struct Case {
+        const char* name;
+        std::string path;
+        RequestProtocol via;
+        HRESULT hr;
+    };
+    const Case cases[] = {
+        {"a type no entry lists", MediaFile("picture.other"), RequestProtocol::Item, WTS_E_FAILEDEXTRACTION},
+        {"a name without a type", MediaFile("no-extension"), RequestProtocol::Item, WTS_E_FAILEDEXTRACTION},
+        {"a missing file", files_ + "/missing.fixture", RequestProtocol::Path,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {"a folder", root_.Folder("files/folder.fixture"), RequestProtocol::Path,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Request request = Ask(c.via, c.path);
+        EXPECT_EQ(request.hr, c.hr);
+        EXPECT_EQ(request.bitmap.width, 0);
+    }
+    EXPECT_FALSE(Ran("red-thumbnailer"));
+}
+
+TEST_F(DesktopExtractorTest, TheObjectOffersNoStreamAndAnswersTheShellsCallsInOrder) {
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(CoCreateInstance(kImageExtractorClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               object.ReleaseAndGetVoidAddress()),
+              S_OK);
+    ComPtr<IInitializeWithStream> stream;
+    EXPECT_EQ(object.As(IID_IInitializeWithStream, &stream), E_NOINTERFACE);
+
+    ComPtr<IExtractImage2> extract;
+    ASSERT_EQ(object.As(IID_IExtractImage2, &extract), S_OK);
+    HBITMAP bitmap = nullptr;
+    EXPECT_EQ(extract->Extract(&bitmap), E_UNEXPECTED) << "Extract before Load and GetLocation";
+    ComPtr<IThumbnailProvider> provider;
+    ASSERT_EQ(object.As(IID_IThumbnailProvider, &provider), S_OK);
+    WTS_ALPHATYPE alpha = WTSAT_ARGB;
+    EXPECT_EQ(provider->GetThumbnail(64, &bitmap, &alpha), E_UNEXPECTED) << "GetThumbnail before Initialize";
+    EXPECT_EQ(bitmap, nullptr);
+
+    ComPtr<IPersistFile> file;
+    ASSERT_EQ(object.As(IID_IPersistFile, &file), S_OK);
+    const std::string path = MediaFile("clip.fixture");
+    ASSERT_EQ(file->Load(peekora::FromUtf8(path).c_str(), STGM_READ), S_OK);
+    wchar_t location[8] = {};
+    const SIZE size{64, 64};
+    DWORD flags = IEIFLAG_ASYNC;
+    EXPECT_EQ(extract->GetLocation(location, 8, nullptr, &size, 32, &flags), E_PENDING);
+    EXPECT_EQ(std::wstring(location), peekora::FromUtf8(path).substr(0, 7)) << "cut to the buffer";
+    FILETIME stamp{};
+    EXPECT_EQ(extract->GetDateStamp(&stamp), S_OK);
+    EXPECT_NE(peekora::FileTimeToInt64(stamp), 0);
+}
+
+// The skeleton's further classes: the library answers both class identifiers and no other, and
+// its registration writes and removes both class keys.
+TEST_F(DesktopExtractorTest, TheLibraryServesAndRegistersBothClasses) {
+    void* library = dlopen(DESKTOP_THUMBNAILERS_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    const auto get = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
+    ASSERT_NE(get, nullptr);
+    for (const CLSID& clsid : {kMediaExtractorClass, kImageExtractorClass}) {
+        IClassFactory* factory = nullptr;
+        EXPECT_EQ(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        if (factory != nullptr) factory->Release();
+    }
+    void* none = nullptr;
+    EXPECT_EQ(get(IID_IUnknown, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+    dlclose(library);
+
+    const auto serverPath = [](REFCLSID clsid) {
+        const std::wstring key = L"CLSID\\" + peekora::GuidToString(clsid) + L"\\InprocServer32";
+        peekora::UniqueHKey opened;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS) return std::string();
+        wchar_t text[4096] = {};
+        DWORD bytes = sizeof text - sizeof(wchar_t);
+        const LONG error = RegQueryValueExW(opened.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
+        return error == ERROR_SUCCESS ? peekora::ToUtf8(text) : std::string();
+    };
+    ASSERT_EQ(RegisterHandlerLibrary(DESKTOP_THUMBNAILERS_PATH), S_OK);
+    const std::string resolved = std::filesystem::canonical(DESKTOP_THUMBNAILERS_PATH).string();
+    EXPECT_EQ(std::filesystem::canonical(serverPath(kMediaExtractorClass)).string(), resolved);
+    EXPECT_EQ(std::filesystem::canonical(serverPath(kImageExtractorClass)).string(), resolved);
+    ASSERT_EQ(UnregisterHandlerLibrary(DESKTOP_THUMBNAILERS_PATH), S_OK);
+    EXPECT_EQ(serverPath(kMediaExtractorClass), "");
+    EXPECT_EQ(serverPath(kImageExtractorClass), "");
+}
+
+}  // namespace
+}  // namespace peekora_test
