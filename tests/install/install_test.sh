@@ -47,7 +47,7 @@ done
 
 # Every installed program and library resolves the runtime library inside the prefix.
 runtime=$prefix/$libdir/libpeekora_platform.so
-for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb*.so "$prefix/$libdir/ThumbnailCache.so"; do
+for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb*.so; do
   deps=$(ldd "$elf") || fail "ldd ${elf#"$prefix"/}"
   if grep -q "not found" <<<"$deps"; then
     echo "$deps" >&2
