@@ -88,6 +88,8 @@ TEST_F(DesktopExtractorTest, OurOwnEntryIsNeverChosenEvenAsTheOnlyOne) {
     WriteEntry(system_, "a-runs-ours.thumbnailer", "peekora-shell thumbnail -o %o", kFixtureType);
     WriteEntry(system_, "b-runs-ours-by-path.thumbnailer", bin_ + "/peekora-shell -o %o", kFixtureType);
     WriteEntry(system_, "c-tries-ours.thumbnailer", "fixture-thumbnailer -o %o", kFixtureType, "peekora-shell");
+    std::filesystem::create_symlink(bin_ + "/peekora-shell", bin_ + "/disguised-thumbnailer");
+    WriteEntry(system_, "d-runs-ours-through-a-link.thumbnailer", "disguised-thumbnailer -o %o", kFixtureType);
 
     const Request request = Ask(RequestProtocol::Item, MediaFile("clip.fixture"));
     EXPECT_EQ(request.hr, WTS_E_FAILEDEXTRACTION);
