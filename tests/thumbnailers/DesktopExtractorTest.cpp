@@ -151,6 +151,9 @@ TEST_F(DesktopExtractorTest, EntriesAreChosenByFolderOrderNameAndAliasSkippingMi
              WriteText(system + "/thumbnailers/b.thumbnailer.bak",
                        "[Thumbnailer Entry]\nExec=green-thumbnailer -o %o\nMimeType=video/x-fixture\n");
              std::filesystem::create_directories(system + "/thumbnailers/c.thumbnailer");
+             WriteText(system + "/thumbnailers/c2.thumbnailer",
+                       "[Thumbnailer Entry]\nExec=green-thumbnailer -o %o\nMimeType=video/x-fixture\n" +
+                           std::string(70 * 1024, '#'));
              WriteEntry(system, "d.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
          },
          kRed},

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "DesktopFixture.h"
+#include "DesktopFolders.h"
 #include "ExecLine.h"
 #include "MimeDatabase.h"
 #include "ThumbnailerEntry.h"
@@ -162,6 +164,45 @@ TEST(MimeDatabaseTest, AliasesNameTheirCanonicalType) {
     EXPECT_EQ(mime.Canonical("application/x-mkv"), "video/x-matroska");
     EXPECT_EQ(mime.Canonical("video/X-OLD"), "video/new") << "the first meaning of an alias is kept";
     EXPECT_EQ(mime.Canonical("image/png"), "image/png");
+}
+
+TEST(DesktopFoldersTest, DataFoldersFollowTheBaseDirectoryRules) {
+    struct Case {
+        const char* name;
+        const char* home;
+        const char* dirs;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"both set", "/h/", "/a:/b", {"/h", "/a", "/b"}},
+        {"defaults", "", "", {"/user/.local/share", "/usr/local/share", "/usr/share"}},
+        {"relative and empty items are ignored, repeats count once",
+         "relative", "rel:/a::/a/:/h:/b", {"/user/.local/share", "/a", "/h", "/b"}},
+    };
+    const ScopedEnvironment user("HOME", "/user");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnvironment home("XDG_DATA_HOME", c.home);
+        const ScopedEnvironment dirs("XDG_DATA_DIRS", c.dirs);
+        EXPECT_EQ(DataFolders(), c.folders);
+    }
+}
+
+TEST(DesktopFoldersTest, ProgramsAreFoundOnlyAsExecutableFilesOnThePath) {
+    const TempRoot root;
+    const std::string bin = root.Folder("bin");
+    WriteText(bin + "/tool", "#!/bin/sh\n");
+    std::filesystem::permissions(bin + "/tool", std::filesystem::perms::owner_all);
+    WriteText(bin + "/plain", "not executable");
+    root.Folder("bin/folder");
+    const ScopedEnvironment path("PATH", "relative:" + bin);
+    EXPECT_EQ(FindProgram("tool"), bin + "/tool");
+    EXPECT_EQ(FindProgram(bin + "/tool"), bin + "/tool");
+    EXPECT_EQ(FindProgram("plain"), std::nullopt);
+    EXPECT_EQ(FindProgram("folder"), std::nullopt);
+    EXPECT_EQ(FindProgram("bin/tool"), std::nullopt) << "a relative path depends on the current folder";
+    EXPECT_EQ(FindProgram("missing"), std::nullopt);
+    EXPECT_EQ(FindProgram(""), std::nullopt);
 }
 
 }  // namespace
