@@ -61,8 +61,8 @@ TEST_F(DesktopExtractorTest, TheEntryForTheFilesTypeMakesThePictureThroughBothPr
 
 TEST_F(DesktopExtractorTest, FieldCodesBecomeTheRequestsValuesWithoutAShell) {
     CopyingScript("recording-thumbnailer", "red");
-    WriteEntry(system_, "recording.thumbnailer",
-               "recording-thumbnailer --in=%i \"%u\" -s %s 100%% \"$HOME;`x`\" -o %o", kFixtureType);
+    WriteEntry(system_, "recording.thumbnailer", "recording-thumbnailer --in=%i \"%u\" -s %s 100%% \"$HOME;`x`\" -o %o",
+               kFixtureType);
     const std::string folder = files_ + "/with space";
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/\xc3\xa9t\xc3\xa9 'q' #1.fixture";
@@ -146,8 +146,9 @@ TEST_F(DesktopExtractorTest, EntriesAreChosenByFolderOrderNameAndAliasSkippingMi
          kRed},
         {"malformed entries and other files are passed over",
          [](const std::string&, const std::string& system) {
-             WriteText(system + "/thumbnailers/a.thumbnailer", "[Thumbnailer Entry]\nExec=\"green-thumbnailer\n"
-                                                               "MimeType=video/x-fixture\n");
+             WriteText(system + "/thumbnailers/a.thumbnailer",
+                       "[Thumbnailer Entry]\nExec=\"green-thumbnailer\n"
+                       "MimeType=video/x-fixture\n");
              WriteText(system + "/thumbnailers/b.thumbnailer.bak",
                        "[Thumbnailer Entry]\nExec=green-thumbnailer -o %o\nMimeType=video/x-fixture\n");
              std::filesystem::create_directories(system + "/thumbnailers/c.thumbnailer");
@@ -215,7 +216,8 @@ TEST_F(DesktopExtractorTest, AHostIgnoringChildSignalsIsNotKeptWaiting) {
     WriteEntry(system_, "red.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
     const ScopedEnvironment limit("PEEKORA_THUMBNAILER_TIMEOUT", "30");
     const std::string file = MediaFile("clip.fixture");
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
     const auto start = std::chrono::steady_clock::now();
@@ -338,10 +340,12 @@ TEST_F(DesktopExtractorTest, TheLibraryServesAndRegistersBothClasses) {
     const auto serverPath = [](REFCLSID clsid) {
         const std::wstring key = L"CLSID\\" + peekora::GuidToString(clsid) + L"\\InprocServer32";
         peekora::UniqueHKey opened;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS) return std::string();
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS)
+            return std::string();
         wchar_t text[4096] = {};
         DWORD bytes = sizeof text - sizeof(wchar_t);
-        const LONG error = RegQueryValueExW(opened.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
+        const LONG error =
+            RegQueryValueExW(opened.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
         return error == ERROR_SUCCESS ? peekora::ToUtf8(text) : std::string();
     };
     ASSERT_EQ(RegisterHandlerLibrary(DESKTOP_THUMBNAILERS_PATH), S_OK);
