@@ -61,8 +61,8 @@ TEST_F(DesktopExtractorTest, TheEntryForTheFilesTypeMakesThePictureThroughBothPr
 
 TEST_F(DesktopExtractorTest, FieldCodesBecomeTheRequestsValuesWithoutAShell) {
     CopyingScript("recording-thumbnailer", "red");
-    WriteEntry(system_, "recording.thumbnailer",
-               "recording-thumbnailer --in=%i \"%u\" -s %s 100%% \"$HOME;`x`\" -o %o", kFixtureType);
+    WriteEntry(system_, "recording.thumbnailer", "recording-thumbnailer --in=%i \"%u\" -s %s 100%% \"$HOME;`x`\" -o %o",
+               kFixtureType);
     const std::string folder = files_ + "/with space";
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/\xc3\xa9t\xc3\xa9 'q' #1.fixture";
@@ -88,6 +88,8 @@ TEST_F(DesktopExtractorTest, OurOwnEntryIsNeverChosenEvenAsTheOnlyOne) {
     WriteEntry(system_, "a-runs-ours.thumbnailer", "peekora-shell thumbnail -o %o", kFixtureType);
     WriteEntry(system_, "b-runs-ours-by-path.thumbnailer", bin_ + "/peekora-shell -o %o", kFixtureType);
     WriteEntry(system_, "c-tries-ours.thumbnailer", "fixture-thumbnailer -o %o", kFixtureType, "peekora-shell");
+    std::filesystem::create_symlink(bin_ + "/peekora-shell", bin_ + "/disguised-thumbnailer");
+    WriteEntry(system_, "d-runs-ours-through-a-link.thumbnailer", "disguised-thumbnailer -o %o", kFixtureType);
 
     const Request request = Ask(RequestProtocol::Item, MediaFile("clip.fixture"));
     EXPECT_EQ(request.hr, WTS_E_FAILEDEXTRACTION);
@@ -144,11 +146,15 @@ TEST_F(DesktopExtractorTest, EntriesAreChosenByFolderOrderNameAndAliasSkippingMi
          kRed},
         {"malformed entries and other files are passed over",
          [](const std::string&, const std::string& system) {
-             WriteText(system + "/thumbnailers/a.thumbnailer", "[Thumbnailer Entry]\nExec=\"green-thumbnailer\n"
-                                                               "MimeType=video/x-fixture\n");
+             WriteText(system + "/thumbnailers/a.thumbnailer",
+                       "[Thumbnailer Entry]\nExec=\"green-thumbnailer\n"
+                       "MimeType=video/x-fixture\n");
              WriteText(system + "/thumbnailers/b.thumbnailer.bak",
                        "[Thumbnailer Entry]\nExec=green-thumbnailer -o %o\nMimeType=video/x-fixture\n");
              std::filesystem::create_directories(system + "/thumbnailers/c.thumbnailer");
+             WriteText(system + "/thumbnailers/c2.thumbnailer",
+                       "[Thumbnailer Entry]\nExec=green-thumbnailer -o %o\nMimeType=video/x-fixture\n" +
+                           std::string(70 * 1024, '#'));
              WriteEntry(system, "d.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
          },
          kRed},
@@ -210,7 +216,8 @@ TEST_F(DesktopExtractorTest, AHostIgnoringChildSignalsIsNotKeptWaiting) {
     WriteEntry(system_, "red.thumbnailer", "red-thumbnailer -o %o", kFixtureType);
     const ScopedEnvironment limit("PEEKORA_THUMBNAILER_TIMEOUT", "30");
     const std::string file = MediaFile("clip.fixture");
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
     const auto start = std::chrono::steady_clock::now();
@@ -333,10 +340,12 @@ TEST_F(DesktopExtractorTest, TheLibraryServesAndRegistersBothClasses) {
     const auto serverPath = [](REFCLSID clsid) {
         const std::wstring key = L"CLSID\\" + peekora::GuidToString(clsid) + L"\\InprocServer32";
         peekora::UniqueHKey opened;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS) return std::string();
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS)
+            return std::string();
         wchar_t text[4096] = {};
         DWORD bytes = sizeof text - sizeof(wchar_t);
-        const LONG error = RegQueryValueExW(opened.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
+        const LONG error =
+            RegQueryValueExW(opened.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
         return error == ERROR_SUCCESS ? peekora::ToUtf8(text) : std::string();
     };
     ASSERT_EQ(RegisterHandlerLibrary(DESKTOP_THUMBNAILERS_PATH), S_OK);

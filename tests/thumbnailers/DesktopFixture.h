@@ -101,10 +101,16 @@ protected:
     // output path as $OUT (taken from the argument after "-o").
     std::string WriteScript(const std::string& name, const std::string& body) const {
         const std::string path = bin_ + "/" + name;
-        WriteText(path, "#!/bin/sh\n"
-                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + Recorded("args-" + name) + "'\n"
-                        "echo $$ > '" + Recorded("pid-" + name) + "'\n"
-                        "OUT=; while [ $# -gt 0 ]; do [ \"$1\" = -o ] && OUT=$2; shift; done\n" + body + "\n");
+        WriteText(path,
+                  "#!/bin/sh\n"
+                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                      Recorded("args-" + name) +
+                      "'\n"
+                      "echo $$ > '" +
+                      Recorded("pid-" + name) +
+                      "'\n"
+                      "OUT=; while [ $# -gt 0 ]; do [ \"$1\" = -o ] && OUT=$2; shift; done\n" +
+                      body + "\n");
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }

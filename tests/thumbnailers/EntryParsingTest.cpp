@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "DesktopFixture.h"
+#include "DesktopFolders.h"
 #include "ExecLine.h"
 #include "MimeDatabase.h"
 #include "ThumbnailerEntry.h"
@@ -24,14 +26,24 @@ TEST(ThumbnailerEntryTest, ReadsTheEntryGroupAndRefusesMalformedFiles) {
         std::vector<std::string> types;
     };
     const Case cases[] = {
-        {"plain", "[Thumbnailer Entry]\nTryExec=t\nExec=t -s %s %u %o\nMimeType=image/png;image/jpeg;\n", true,
-         "t -s %s %u %o", "t", {"image/png", "image/jpeg"}},
+        {"plain",
+         "[Thumbnailer Entry]\nTryExec=t\nExec=t -s %s %u %o\nMimeType=image/png;image/jpeg;\n",
+         true,
+         "t -s %s %u %o",
+         "t",
+         {"image/png", "image/jpeg"}},
         {"comments, blank lines, spaces around =, CRLF",
-         "# c\r\n\r\n[Thumbnailer Entry]\r\n  Exec = t %o \r\nMimeType= a/b ;;c/d\r\n", true, "t %o", "",
+         "# c\r\n\r\n[Thumbnailer Entry]\r\n  Exec = t %o \r\nMimeType= a/b ;;c/d\r\n",
+         true,
+         "t %o",
+         "",
          {"a/b", "c/d"}},
         {"other groups and localised keys are ignored",
          "[Desktop Entry]\nExec=wrong\n[Thumbnailer Entry]\nExec[de]=falsch\nExec=right %o\n[X]\nMimeType=x/y\n",
-         true, "right %o", "", {}},
+         true,
+         "right %o",
+         "",
+         {}},
         {"string escapes", "[Thumbnailer Entry]\nExec=t\\s\"a\\\\b\"\\t\\q\n", true, "t \"a\\b\"\t\\q", "", {}},
         {"no entry group", "[Desktop Entry]\nExec=t %o\n", false, "", "", {}},
         {"no Exec", "[Thumbnailer Entry]\nMimeType=a/b\n", false, "", "", {}},
@@ -39,8 +51,12 @@ TEST(ThumbnailerEntryTest, ReadsTheEntryGroupAndRefusesMalformedFiles) {
         {"a line that is no key", "[Thumbnailer Entry]\nExec=t\njunk\n", false, "", "", {}},
         {"an unclosed group header", "[Thumbnailer Entry\nExec=t\n", false, "", "", {}},
         {"the group twice", "[Thumbnailer Entry]\nExec=t\n[Thumbnailer Entry]\nExec=u\n", false, "", "", {}},
-        {"an overlong line", "[Thumbnailer Entry]\nExec=t\nMimeType=" + std::string(20000, 'a') + "\n", false, "",
-         "", {}},
+        {"an overlong line",
+         "[Thumbnailer Entry]\nExec=t\nMimeType=" + std::string(20000, 'a') + "\n",
+         false,
+         "",
+         "",
+         {}},
         {"binary bytes", std::string("\0\xff[\n=\n", 6), false, "", "", {}},
     };
     for (const Case& c : cases) {
@@ -62,7 +78,8 @@ TEST(ExecLineTest, SplitsByTheDesktopEntryQuoting) {
     };
     const Case cases[] = {
         {"spaces and tabs", "  prog\t-s  %s %o ", std::vector<std::string>{"prog", "-s", "%s", "%o"}},
-        {"a quoted part keeps spaces", "prog \"two words\" x\"y z\"", std::vector<std::string>{"prog", "two words", "xy z"}},
+        {"a quoted part keeps spaces", "prog \"two words\" x\"y z\"",
+         std::vector<std::string>{"prog", "two words", "xy z"}},
         {"escapes inside quotes", R"(prog "a\"b" "c\\d" "\$\`" "\n")",
          std::vector<std::string>{"prog", "a\"b", "c\\d", "$`", "\\n"}},
         {"an empty quoted argument", "prog \"\"", std::vector<std::string>{"prog", ""}},
@@ -82,8 +99,16 @@ TEST(ExecLineTest, FieldCodesAreReplacedWithinEachArgument) {
     const FieldValues values{"/in dir/é'.mkv", "/tmp/x/thumbnail.png", 128};
     const std::vector<std::string> expanded =
         ExpandFieldCodes({"prog", "--in=%i", "%u", "-s", "%s", "100%%", "%o", "%k", "%f.x", "end%"}, values);
-    const std::vector<std::string> expected = {"prog", "--in=/in dir/é'.mkv", "file:///in%20dir/%C3%A9'.mkv",
-                                               "-s", "128", "100%", "/tmp/x/thumbnail.png", "", ".x", "end%"};
+    const std::vector<std::string> expected = {"prog",
+                                               "--in=/in dir/é'.mkv",
+                                               "file:///in%20dir/%C3%A9'.mkv",
+                                               "-s",
+                                               "128",
+                                               "100%",
+                                               "/tmp/x/thumbnail.png",
+                                               "",
+                                               ".x",
+                                               "end%"};
     EXPECT_EQ(expanded, expected);
 }
 
@@ -157,11 +182,53 @@ TEST(MimeDatabaseTest, ChoosesByWeightThenGlobLengthThenOrder) {
 TEST(MimeDatabaseTest, AliasesNameTheirCanonicalType) {
     MimeDatabase mime;
     mime.AddGlobs("50:Video/X-Old:*.old\n50:video/new:*.new\n");
-    mime.AddAliases("video/x-old video/new\nbroken-line\nAPPLICATION/X-Mkv video/x-matroska\nvideo/x-old other/first\n");
+    mime.AddAliases(
+        "video/x-old video/new\nbroken-line\nAPPLICATION/X-Mkv video/x-matroska\nvideo/x-old other/first\n");
     EXPECT_EQ(mime.TypeOfFileName("a.old"), "video/new") << "a glob of an alias yields the canonical type";
     EXPECT_EQ(mime.Canonical("application/x-mkv"), "video/x-matroska");
     EXPECT_EQ(mime.Canonical("video/X-OLD"), "video/new") << "the first meaning of an alias is kept";
     EXPECT_EQ(mime.Canonical("image/png"), "image/png");
+}
+
+TEST(DesktopFoldersTest, DataFoldersFollowTheBaseDirectoryRules) {
+    struct Case {
+        const char* name;
+        const char* home;
+        const char* dirs;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"both set", "/h/", "/a:/b", {"/h", "/a", "/b"}},
+        {"defaults", "", "", {"/user/.local/share", "/usr/local/share", "/usr/share"}},
+        {"relative and empty items are ignored, repeats count once",
+         "relative",
+         "rel:/a::/a/:/h:/b",
+         {"/user/.local/share", "/a", "/h", "/b"}},
+    };
+    const ScopedEnvironment user("HOME", "/user");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnvironment home("XDG_DATA_HOME", c.home);
+        const ScopedEnvironment dirs("XDG_DATA_DIRS", c.dirs);
+        EXPECT_EQ(DataFolders(), c.folders);
+    }
+}
+
+TEST(DesktopFoldersTest, ProgramsAreFoundOnlyAsExecutableFilesOnThePath) {
+    const TempRoot root;
+    const std::string bin = root.Folder("bin");
+    WriteText(bin + "/tool", "#!/bin/sh\n");
+    std::filesystem::permissions(bin + "/tool", std::filesystem::perms::owner_all);
+    WriteText(bin + "/plain", "not executable");
+    root.Folder("bin/folder");
+    const ScopedEnvironment path("PATH", "relative:" + bin);
+    EXPECT_EQ(FindProgram("tool"), bin + "/tool");
+    EXPECT_EQ(FindProgram(bin + "/tool"), bin + "/tool");
+    EXPECT_EQ(FindProgram("plain"), std::nullopt);
+    EXPECT_EQ(FindProgram("folder"), std::nullopt);
+    EXPECT_EQ(FindProgram("bin/tool"), std::nullopt) << "a relative path depends on the current folder";
+    EXPECT_EQ(FindProgram("missing"), std::nullopt);
+    EXPECT_EQ(FindProgram(""), std::nullopt);
 }
 
 }  // namespace

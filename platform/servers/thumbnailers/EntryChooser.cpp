@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "BoundedFile.h"
@@ -64,6 +65,10 @@ std::optional<ChosenEntry> UsableEntry(const std::string& file, const std::strin
     }
     std::optional<std::string> program = FindProgram(arguments->front());
     if (!program || IsOwnEntry(fileName, *program)) return std::nullopt;
+    // A link under another name that leads to our program is our program too.
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(*program, error);
+    if (error || IsOwnEntry(fileName, target.string())) return std::nullopt;
     return ChosenEntry{file, std::move(*program), std::move(*arguments)};
 }
 

@@ -16,7 +16,8 @@ struct ChosenEntry {
 };
 
 // Whether an entry is this system's own thumbnailer, which never stands in for the desktop's:
-// by its file name or by the program its command runs.
+// by its file name or by the program its command runs (checked under the name the command gives
+// and under the name of the file a link leads to).
 bool IsOwnEntry(const std::string& fileName, const std::string& program);
 
 // The first entry, in folder order (each folder's thumbnailers/ below it) and by file name within
