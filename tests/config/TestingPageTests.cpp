@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ConfTestSupport.h"
+#include "association/FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabTest.h"
 #include "peekora_test/HandlerRegistration.h"
@@ -197,6 +198,79 @@ TEST_F(OutputDropTest, SizeZeroAsksForASizeAndStartsNothing) {
     EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Information);
     EXPECT_EQ(LastBoxText(), "Please, select a size before dropping files.");
     EXPECT_FALSE(fs::exists(top_ + "/top.mkv.png"));
+}
+
+// Modes 0 and 1 through the runtime's thumbnail cache, over a private freedesktop cache.
+class RefreshDropTest : public TestingPageTest {
+protected:
+    void SetUp() override {
+        TestingPageTest::SetUp();
+        cacheHome_ = root_.Folder("cache");
+        setenv("XDG_CACHE_HOME", cacheHome_.c_str(), 1);
+        ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
+        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily()).Associate(L".mkv"), S_OK);
+        page_->RefreshExtensions();
+        clips_ = root_.Folder("clips");
+        const char* args = "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p";
+        associated_ = MakeMediaFixture(clips_, "associated.mkv", args);
+        unassociated_ = MakeMediaFixture(clips_, "unassociated.mp4", args);
+        leftDefault_ = page_->LeftPicture();
+        rightDefault_ = page_->RightPicture();
+    }
+    void TearDown() override {
+        TestingPageTest::TearDown();
+        unsetenv("XDG_CACHE_HOME");
+    }
+    std::string Gio(const std::string& file) {
+        const std::string command =
+            "XDG_CACHE_HOME='" + cacheHome_ + "' gio info -a thumbnail::is-valid '" + file + "' 2>&1";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            pclose(pipe);
+        }
+        return out;
+    }
+    std::string cacheHome_, clips_, associated_, unassociated_;
+    QImage leftDefault_, rightDefault_;
+};
+
+TEST_F(RefreshDropTest, CachedVsGeneratedShowsNoCachedPictureForANewFileAndFillsTheDesktopCache) {
+    page_->SelectMode(CTabTest::kCachedVsGenerated);
+    Drop({associated_});
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(LastBoxText().starts_with("Successfully processed 0 folders.\nThe shell updated thumbnails for 1 file."))
+        << LastBoxText();
+    EXPECT_EQ(page_->LeftPicture(), leftDefault_);
+    EXPECT_NE(page_->RightPicture(), rightDefault_);
+    EXPECT_EQ(std::max(page_->RightPicture().width(), page_->RightPicture().height()), 96);
+    if (std::system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    EXPECT_NE(Gio(associated_).find("thumbnail::is-valid: TRUE"), std::string::npos) << Gio(associated_);
+
+    // The next drop finds the picture the first one stored.
+    boxes_.clear();
+    Drop({associated_});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_NE(page_->LeftPicture(), leftDefault_);
+}
+
+TEST_F(RefreshDropTest, SystemVsPeekoraShowsOnePictureTwiceForAnAssociatedFile) {
+    page_->SelectMode(CTabTest::kSystemVsPeekora);
+    Drop({associated_});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_NE(page_->LeftPicture(), leftDefault_);
+    EXPECT_EQ(page_->LeftPicture(), page_->RightPicture());
+}
+
+TEST_F(RefreshDropTest, SystemVsPeekoraRendersAnUnassociatedFileThroughTheHandlerItself) {
+    page_->SelectMode(CTabTest::kSystemVsPeekora);
+    Drop({unassociated_});
+    ASSERT_TRUE(WaitUntilIdle());
+    // Nothing on the system side handles .mp4 here; Peekora's own rendering still shows.
+    EXPECT_EQ(page_->LeftPicture(), leftDefault_);
+    EXPECT_NE(page_->RightPicture(), rightDefault_);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@
 #include "workers/ForceUpdateScope.h"
 #include "workers/FormatElapsed.h"
 #include "workers/OutputWorker.h"
+#include "workers/RefreshCacheWorker.h"
+#include "association/FormatAssociator.h"
+#include "platform/thumbcache.h"
 #include "workers/StopFlags.h"
 
 namespace peekora_test {
@@ -234,6 +237,153 @@ TEST_F(OutputWorkerTest, StopEndsAfterTheCurrentFileAndStillReportsWhatWasWritte
     EXPECT_EQ(messages.back()->kind, WorkerMessageKind::OutputFileFinished);
     EXPECT_EQ(messages.back()->summary->files, 1u);
     EXPECT_FALSE(fs::exists(avi_ + ".png"));
+}
+
+}  // namespace
+}  // namespace peekora_test
+
+namespace peekora_test {
+namespace {
+
+using peekora::conf::WorkerMessageKind;
+namespace fs = std::filesystem;
+
+// The refresh worker against the runtime's thumbnail cache, backed by a private freedesktop cache.
+class RefreshWorkerTest : public ConfTest {
+protected:
+    void SetUp() override {
+        ConfTest::SetUp();
+        cacheHome_ = root_.Folder("cache");
+        setenv("XDG_CACHE_HOME", cacheHome_.c_str(), 1);
+        ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
+        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily()).Associate(L".mkv"), S_OK);
+        clips_ = root_.Folder("clips");
+        for (const char* name : {"a.mkv", "b.mkv", "c.mkv"}) {
+            clips_by_name_.push_back(
+                MakeMediaFixture(clips_, name, "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p"));
+        }
+        peekora::conf::processingStop = false;
+    }
+    void TearDown() override {
+        if (worker_.joinable()) {
+            peekora::conf::processingStop = true;
+            worker_.join();
+        }
+        inbox_.Take();
+        peekora::conf::processingStop = false;
+        unsetenv("XDG_CACHE_HOME");
+        ConfTest::TearDown();
+        EXPECT_EQ(peekora::LiveBitmapCount(), 0);
+    }
+    void Start(std::vector<std::string> files, bool cachedMode, uint64_t pauseEvery = 500, int pauseMs = 5000) {
+        auto job = std::make_unique<peekora::conf::RefreshJob>();
+        job->owner = &inbox_;
+        for (const auto& f : files) job->files.push_back(peekora::FromUtf8(f));
+        job->folderCount = 1;
+        job->cachedMode = cachedMode;
+        job->forceUpdate = true;
+        job->pauseEvery = pauseEvery;
+        job->pauseMilliseconds = pauseMs;
+        worker_ = std::thread(peekora::conf::RefreshCacheWorker, std::move(job));
+    }
+    MessageInbox::Messages Finish() {
+        worker_.join();
+        return inbox_.Take();
+    }
+    std::optional<DWORD> ForceSwitch(REGSAM view) {
+        return ReadViewDword(peekora::kEngineSettingsKey, peekora::setting::ForceUpdateL2Cache.name, view);
+    }
+    void BreakCacheRegistration() {
+        ASSERT_EQ(peekora::keys::WriteString(HKEY_CLASSES_ROOT,
+                                             L"CLSID\\" + peekora::GuidToString(CLSID_LocalThumbnailCache) +
+                                                 L"\\InprocServer32",
+                                             nullptr, peekora::FromUtf8(root_.File("missing/ThumbnailCache.so"))),
+                  S_OK);
+    }
+
+    MessageInbox inbox_;
+    std::thread worker_;
+    std::string cacheHome_, clips_;
+    std::vector<std::string> clips_by_name_;
+};
+
+TEST_F(RefreshWorkerTest, RegeneratesIntoTheDesktopCacheAndShowsTheCachedPictureNextTime) {
+    Start({clips_by_name_[0], clips_by_name_[1]}, true);
+    auto first = Finish();
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first.back()->kind, WorkerMessageKind::RefreshCacheSucceeded);
+    EXPECT_EQ(first.back()->summary->files, 2u);
+    EXPECT_EQ(first.back()->summary->folders, 1u);
+    int progress = 0;
+    for (const auto& m : first) {
+        if (m->kind != WorkerMessageKind::RefreshCacheProgress) continue;
+        ++progress;
+        EXPECT_FALSE(m->progress->cachedPicture) << "never thumbnailed before";
+        EXPECT_TRUE(m->progress->newPicture);
+    }
+    EXPECT_EQ(progress, 2);
+    EXPECT_EQ(MessageInbox::Count(first, WorkerMessageKind::RefreshCacheProcess), 2);
+    EXPECT_FALSE(fs::is_empty(cacheHome_ + "/thumbnails/large"));
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_EQ(ForceSwitch(view), 0u);
+
+    Start({clips_by_name_[0]}, true);
+    auto second = Finish();
+    bool sawCached = false;
+    for (const auto& m : second) {
+        if (m->kind == WorkerMessageKind::RefreshCacheProgress) sawCached = bool(m->progress->cachedPicture);
+    }
+    EXPECT_TRUE(sawCached);
+}
+
+TEST_F(RefreshWorkerTest, PauseCountsProcessedFilesOnlyAndStopEndsItWithTheSwitchReset) {
+    // a, then two paths that make no shell item, then b: the pause comes after b, the second file
+    // processed, and a Stop during the long pause ends the job at once.
+    Start({clips_by_name_[0], clips_ + "/gone1.mkv", clips_ + "/gone2.mkv", clips_by_name_[1], clips_by_name_[2]},
+          false, 2, 120'000);
+    int progress = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    MessageInbox::Messages seen;
+    while (progress < 2 && std::chrono::steady_clock::now() < end) {
+        for (auto& m : inbox_.Take()) {
+            progress += m->kind == WorkerMessageKind::RefreshCacheProgress ? 1 : 0;
+            seen.push_back(std::move(m));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(progress, 2);
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_EQ(ForceSwitch(view), 1u);
+    peekora::conf::processingStop = true;
+    ASSERT_TRUE(inbox_.WaitFor(WorkerMessageKind::RefreshCacheStopped, 30)) << "Stop was not honoured in the pause";
+    auto rest = Finish();
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back()->kind, WorkerMessageKind::RefreshCacheStopped);
+    EXPECT_EQ(rest.back()->first, 5u);
+    EXPECT_EQ(rest.back()->second, 2u);
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_EQ(ForceSwitch(view), 0u);
+}
+
+TEST_F(RefreshWorkerTest, CacheThatCannotBeMadeAgainAfterThePauseIsAnErrorWithTheCounts) {
+    Start({clips_by_name_[0], clips_by_name_[1], clips_by_name_[2]}, false, 1, 3000);
+    ASSERT_TRUE(inbox_.WaitFor(WorkerMessageKind::RefreshCacheProgress));
+    BreakCacheRegistration();
+    auto messages = Finish();
+    ASSERT_FALSE(messages.empty());
+    const auto& last = *messages.back();
+    ASSERT_EQ(last.kind, WorkerMessageKind::RefreshCacheError);
+    EXPECT_EQ(last.first, 122u);
+    ASSERT_TRUE(last.counts);
+    EXPECT_EQ(*last.counts, std::make_pair(uint64_t{3}, uint64_t{1}));
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_EQ(ForceSwitch(view), 0u);
+}
+
+TEST_F(RefreshWorkerTest, CacheThatCannotBeMadeAtAllIsTheCacheError) {
+    BreakCacheRegistration();
+    Start({clips_by_name_[0]}, false);
+    auto messages = Finish();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->kind, WorkerMessageKind::RefreshCacheError);
+    EXPECT_EQ(messages[0]->first, 122u);
+    EXPECT_FALSE(messages[0]->counts);
 }
 
 }  // namespace
