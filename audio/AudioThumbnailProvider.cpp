@@ -1,12 +1,15 @@
 // The cover-art search: prepare the source (skip a WavPack program stub), open it as an audio
 // input (or read only the APEv2 tag of an OptimFROG file), then take the picture from the
-// selected stream or decode it with the frame reader.
+// selected stream or decode it with the frame reader. When that ends without a picture, the
+// handler reads the file's tags itself.
 #include "AudioThumbnailProvider.h"
 
 #include <new>
 
 #include "ApeTag.h"
 #include "AudioSniffer.h"
+#include "Id3v2Tag.h"
+#include "PictureToThumbnail.h"
 #include "WavPackStub.h"
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
@@ -58,7 +61,20 @@ int32_t AudioThumbnailProvider::FindCoverPicture(HBITMAP* bitmap) {
         }
     }
     input.Close();
+    if (result < 0 && !*bitmap && !source->Budget().Expired() && SUCCEEDED(CoverFromOwnTagReaders(bitmap))) return 0;
     return result;
+}
+
+// The tags FFmpeg leaves unread or gives up on, read from the stream itself: ID3v2 tags at the
+// start (in front of a FLAC stream, a file that is only a tag, compressed frames).
+HRESULT AudioThumbnailProvider::CoverFromOwnTagReaders(HBITMAP* bitmap) {
+    IStream* stream = source->Stream();
+    EmbeddedPicture picture;
+    if (ReadId3v2Picture(stream, &picture)) {
+        LogMessage(L"Cover picture found in the ID3v2 tag");
+        return PictureToThumbnail(edge, picture.bytes.data(), picture.bytes.size(), bitmap);
+    }
+    return E_NOTIMPL;
 }
 
 ThumbnailProvider::ProcessingResult AudioThumbnailProvider::MakeThumbnail(HBITMAP* bitmap) {

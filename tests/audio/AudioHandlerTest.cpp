@@ -1,5 +1,6 @@
 // HarkThumb through COM, the way the shell drives it: every cover location of the sample set,
-// the WavPack stub and OptimFROG routes, the picture comment route, and damaged files.
+// the WavPack stub and OptimFROG routes, the picture comment route, the handler's own tag
+// readers, and damaged files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "ByteStreams.h"
+#include "Id3v2Tags.h"
 #include "PictureBlocks.h"
 #include "peekora_test/TestSupport.h"
 #include "platform/platform.h"
@@ -278,6 +280,46 @@ TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
         EXPECT_EQ(Request(path, RequestProtocol::NamedStream, 64, [&](HBITMAP b) { ExpectCover(b, 64, c.name); }),
                   c.expected)
             << c.name;
+    }
+}
+
+// The samples' cover JPEG, as the OptimFROG sample's tag item holds it.
+Bytes SampleCoverJpeg() {
+    const Bytes ofr = ReadSample("cover-apetag.ofr");
+    const size_t at = Find(ofr, "cover.jpg") + 10;
+    return Bytes(ofr.begin() + static_cast<long>(at), ofr.end() - 32);
+}
+
+TEST_F(AudioHandlerTest, Id3v2TagsFfmpegLeavesUnreadGiveTheirCover) {
+    const Bytes jpeg = SampleCoverJpeg();
+    const std::string flacPath = MakeMediaFixture(root_.Path(), "plain.flac", "-f lavfi -i sine=duration=1 -c:a flac");
+    const std::string redPath = MakeMediaFixture(root_.Path(), "red.jpg", "-f lavfi -i color=red:s=32x32 -frames:v 1");
+    const Bytes flac = ReadFileBytes(flacPath);
+    const Bytes red = ReadFileBytes(redPath);
+    const Bytes mp3 = ReadSample("no-cover.mp3");
+    const Bytes body = ApicBody(jpeg);
+    const auto size = static_cast<uint32_t>(body.size());
+    const Bytes frontTag = Id3Tag(3, Frame3("APIC", body));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"tag in front of FLAC", Cat({frontTag, flac}), "flac"},
+        {"back cover first, front cover second, in front of FLAC",
+         Cat({Id3Tag(3, Cat({Frame3("APIC", ApicBody(red, 4)), Frame3("APIC", body)})), flac}), "flac"},
+        {"a file that is only the tag", frontTag, "mp3"},
+        {"2.2 tag in front of audio FFmpeg cannot read", Cat({Id3Tag(2, PicFrame2(jpeg)), Bytes(5000, 0x11)}), "mp3"},
+        {"2.3 compressed frame", Cat({Id3Tag(3, Frame3("APIC", Cat({Be32(size), Deflate(body)}), 0x0080)), mp3}),
+         "mp3"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteSample(root_, std::string("tagged.") + c.extension, c.bytes);
+        for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream}) {
+            const std::string label = std::string(c.name) + " by " + ProtocolName(via);
+            EXPECT_EQ(Request(path, via, 64, [&](HBITMAP b) { ExpectCover(b, 64, label); }), S_OK) << label;
+        }
     }
 }
 
