@@ -3,8 +3,11 @@
 // reading or allocating past the tag.
 #include "ApeTag.h"
 
+#include <strings.h>
+
 #include <cstring>
 
+#include "EmbeddedPicture.h"
 #include "PictureExtensions.h"
 
 extern "C" {
@@ -176,4 +179,47 @@ int64_t ReadApeTag(AVFormatContext* context) {
     for (uint32_t i = 0; i < itemCount; ++i)
         if (ReadApeTagItem(context, itemsEnd) < 0) break;
     return itemsStart - kFooterSize;
+}
+
+namespace {
+
+constexpr char kFrontCoverKey[] = "Cover Art (Front)";
+constexpr char kCoverKeyPrefix[] = "Cover Art (";
+
+// The stream's item key (the one metadata entry ReadBinaryItem stores) and its bytes.
+bool StreamItem(const AVStream* stream, const char** key, ApeCover* bytes) {
+    const AVDictionaryEntry* entry = av_dict_get(stream->metadata, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (!entry) return false;
+    *key = entry->key;
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->extradata && parameters->extradata_size > 0) {
+        *bytes = ApeCover{parameters->extradata, static_cast<size_t>(parameters->extradata_size)};
+    } else if (stream->attached_pic.data && stream->attached_pic.size > 0) {
+        *bytes = ApeCover{stream->attached_pic.data, static_cast<size_t>(stream->attached_pic.size)};
+    } else {
+        return false;
+    }
+    return PictureKindOf(bytes->data, bytes->size) != PictureKind::None;
+}
+
+}  // namespace
+
+bool FindApeCover(const AVFormatContext* context, ApeCover* cover) {
+    if (!context || !cover) return false;
+    bool found = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const char* key = nullptr;
+        ApeCover item;
+        if (!StreamItem(context->streams[i], &key, &item)) continue;
+        if (strcasecmp(key, kFrontCoverKey) == 0) {
+            *cover = item;
+            cover->front = true;
+            return true;
+        }
+        if (!found && strncasecmp(key, kCoverKeyPrefix, sizeof(kCoverKeyPrefix) - 1) == 0) {
+            *cover = item;
+            found = true;
+        }
+    }
+    return found;
 }

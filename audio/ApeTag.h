@@ -3,6 +3,7 @@
 // context that is never opened.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct AVFormatContext;
@@ -12,3 +13,13 @@ struct AVFormatContext;
 // extension, else an attachment holding the bytes). Returns the offset where a tag header
 // would start, or 0 when there is no usable tag.
 int64_t ReadApeTag(AVFormatContext* context);
+
+// The cover picture among the streams ReadApeTag made: the item "Cover Art (Front)" first, then
+// the other "Cover Art (...)" items in tag order (keys compared without case), whichever holds
+// bytes that begin like a picture (told by those bytes, whatever the item's file name says).
+struct ApeCover {
+    const uint8_t* data = nullptr;  // the stream's bytes
+    size_t size = 0;
+    bool front = false;
+};
+bool FindApeCover(const AVFormatContext* context, ApeCover* cover);

@@ -23,4 +23,5 @@ private:
     static int32_t OpenApeTagOnly(MediaInput& input);
     // After the demuxer's routes found nothing: the cover from the handler's own tag readers.
     HRESULT CoverFromOwnTagReaders(HBITMAP* bitmap);
+    HRESULT CoverFromApeTag(HBITMAP* bitmap);
 };

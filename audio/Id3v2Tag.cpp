@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "ByteView.h"
+
 namespace {
 
 constexpr size_t kHeaderSize = 10;
@@ -30,23 +32,6 @@ constexpr uint16_t kV4Unsynchronised = 0x0002;
 constexpr uint8_t kFrontCover = 3;
 // zlib cannot grow data by more than about this factor: a declared size beyond it is a lie.
 constexpr size_t kMaxInflateRatio = 1032;
-
-class View {
-public:
-    View(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    const uint8_t* data() const { return data_; }
-    size_t size() const { return size_; }
-    bool Skip(size_t count) {
-        if (count > size_) return false;
-        data_ += count;
-        size_ -= count;
-        return true;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-};
 
 uint32_t Be32(const uint8_t* b) {
     return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
@@ -92,24 +77,16 @@ bool Inflate(const uint8_t* data, size_t size, size_t expected, std::vector<uint
     return true;
 }
 
-// The zero that ends a text of the frame's encoding (0 and 3 single-byte, 1 and 2 UTF-16),
-// skipped together with the text. False when the text runs to the end.
-bool SkipText(View* at, uint8_t encoding) {
-    const uint8_t* p = at->data();
-    const size_t n = at->size();
-    if (encoding == 1 || encoding == 2) {
-        for (size_t i = 0; i + 1 < n; i += 2)
-            if (p[i] == 0 && p[i + 1] == 0) return at->Skip(i + 2);
-        return false;
-    }
-    const void* zero = std::memchr(p, 0, n);
-    return zero && at->Skip(static_cast<const uint8_t*>(zero) - p + 1);
+// Skips a text of the frame's encoding with the zero that ends it (0 and 3 are single-byte,
+// 1 and 2 UTF-16). False when the text runs to the end.
+bool SkipText(ByteView* at, uint8_t encoding) {
+    return at->SkipTerminated(encoding == 1 || encoding == 2 ? 2 : 1);
 }
 
 // The body of an APIC frame (or, in version 2.2, a PIC frame): encoding, MIME type (PIC: a
 // three-letter format), picture type, description, picture data.
 bool ReadPictureBody(const uint8_t* data, size_t size, bool version2, EmbeddedPicture* picture) {
-    View at(data, size);
+    ByteView at(data, size);
     if (at.size() < 1) return false;
     const uint8_t encoding = at.data()[0];
     if (encoding > 3 || !at.Skip(1)) return false;
@@ -137,7 +114,7 @@ struct FrameLayout {
 // Undoes what the frame flags of versions 2.3 and 2.4 declare, then reads the picture body.
 bool ReadPictureFrame(const FrameLayout& layout, uint16_t flags, const uint8_t* data, size_t size,
                       EmbeddedPicture* picture) {
-    View at(data, size);
+    ByteView at(data, size);
     bool compressed = false;
     bool unsynchronised = false;
     size_t inflatedSize = 0;
@@ -166,7 +143,7 @@ bool ReadPictureFrame(const FrameLayout& layout, uint16_t flags, const uint8_t* 
     std::vector<uint8_t> resynchronised;
     if (unsynchronised) {
         resynchronised = Resynchronise(at.data(), at.size());
-        at = View(resynchronised.data(), resynchronised.size());
+        at = ByteView(resynchronised.data(), resynchronised.size());
     }
     if (!compressed) return ReadPictureBody(at.data(), at.size(), layout.version == 2, picture);
     std::vector<uint8_t> inflated;
@@ -187,10 +164,10 @@ bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture)
 
     // Version 2.2 and 2.3 unsynchronise the whole tag, version 2.4 each frame.
     std::vector<uint8_t> resynchronised;
-    View body(tag + kHeaderSize, bodySize);
+    ByteView body(tag + kHeaderSize, bodySize);
     if (version < 4 && (tagFlags & kTagUnsynchronised)) {
         resynchronised = Resynchronise(body.data(), body.size());
-        body = View(resynchronised.data(), resynchronised.size());
+        body = ByteView(resynchronised.data(), resynchronised.size());
     }
     if (version > 2 && (tagFlags & kTagExtendedHeader)) {
         if (body.size() < 4) return false;

@@ -246,5 +246,40 @@ TEST_F(ApeTagTest, BinaryItemWithoutBytesIsSkipped) {
     EXPECT_STREQ(Metadata(context.get()->metadata, "Album"), "X");
 }
 
+TEST_F(ApeTagTest, CoverItemsAreToldByTheirFirstBytes) {
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5};
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 9, 9};
+    const Bytes noise = Text("not a picture at all");
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        Bytes expected;  // empty: no cover
+        bool front;
+    };
+    const Case cases[] = {
+        {"front without an extension, behind a back cover",
+         {BinaryItem("Cover Art (Back)", "back.jpg", jpeg), BinaryItem("Cover Art (Front)", "front", png)}, png, true},
+        {"front key in other case", {BinaryItem("cover art (front)", "c", jpeg)}, jpeg, true},
+        {"no front: the first other cover item",
+         {BinaryItem("Notes", "n", png), BinaryItem("Cover Art (Back)", "b", jpeg),
+          BinaryItem("Cover Art (Media)", "m", png)},
+         jpeg, false},
+        {"front whose bytes are no picture", {BinaryItem("Cover Art (Front)", "f", noise), BinaryItem("Cover Art (Back)", "b", png)},
+         png, false},
+        {"a picture under another key only", {BinaryItem("Artwork", "a", jpeg)}, {}, false},
+        {"text item named like a cover", {TextItem("Cover Art (Front)", "front.jpg")}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagContext context(TaggedFile(c.items));
+        ASSERT_GT(ReadApeTag(context.get()), 0);
+        ApeCover cover;
+        ASSERT_EQ(FindApeCover(context.get(), &cover), !c.expected.empty());
+        if (c.expected.empty()) continue;
+        EXPECT_EQ(Bytes(cover.data, cover.data + cover.size), c.expected);
+        EXPECT_EQ(cover.front, c.front);
+    }
+}
+
 }  // namespace
 }  // namespace peekora_test
