@@ -323,6 +323,7 @@ TEST_F(AudioHandlerTest, Id3v2TagsFfmpegLeavesUnreadGiveTheirCover) {
         {"2.2 tag in front of audio FFmpeg cannot read", Cat({Id3Tag(2, PicFrame2(jpeg)), Bytes(5000, 0x11)}), "mp3"},
         {"2.3 compressed frame", Cat({Id3Tag(3, Frame3("APIC", Cat({Be32(size), Deflate(body)}), 0x0080)), mp3}),
          "mp3"},
+        {"MIME type FFmpeg does not know", Cat({Id3Tag(3, Frame3("APIC", ApicBody(jpeg, 3, "image/pjpeg"))), mp3}), "mp3"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteSample(root_, std::string("tagged.") + c.extension, c.bytes);
