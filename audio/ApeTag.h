@@ -1,6 +1,7 @@
 // The APEv2 tag reader: OptimFROG files, which FFmpeg cannot demux, keep their cover picture
 // in an APEv2 tag at the end of the file; the tag's binary items become streams of a demuxer
-// context that is never opened.
+// context that is never opened. Other files' tags are read the same way when FFmpeg's routes
+// give no picture (a cover item whose file name has no picture extension).
 #pragma once
 
 #include <cstddef>
