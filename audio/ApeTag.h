@@ -9,10 +9,10 @@
 
 struct AVFormatContext;
 
-// Reads the tag at the end of the context's I/O: text items become the context's metadata,
-// binary items become streams (an attached picture when the item's file name has a picture
-// extension, else an attachment holding the bytes). Returns the offset where a tag header
-// would start, or 0 when there is no usable tag.
+// Reads the tag at the end of the context's I/O (or right before an ID3v1 tag there): text
+// items become the context's metadata, binary items become streams (an attached picture when
+// the item's file name has a picture extension, else an attachment holding the bytes). Returns
+// the offset where a tag header would start, or 0 when there is no usable tag.
 int64_t ReadApeTag(AVFormatContext* context);
 
 // The cover picture among the streams ReadApeTag made: the item "Cover Art (Front)" first, then

@@ -386,6 +386,8 @@ TEST_F(AudioHandlerTest, CoversFfmpegDoesNotExposeFromApeAndAsfTags) {
     };
     const Case cases[] = {
         {"WavPack cover item without a picture extension", wavpack, "wv"},
+        {"WavPack with an ID3v1 tag after its APEv2 tag",
+         Cat({ReadSample("cover-stub.wv"), Text("TAG"), Bytes(125, 0x20)}), "wv"},
         {"Monkey's Audio header FFmpeg cannot read, cover item without an extension",
          Cat({Text("MAC "), Bytes(4000, 0), tag}), "ape"},
         {"WM/Picture above 64 KiB in the metadata library", bigInLibrary, "wma"},
