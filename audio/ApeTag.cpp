@@ -144,7 +144,6 @@ int ReadApeTagItem(AVFormatContext* context, int64_t regionEnd) {
 
 }  // namespace
 
-
 int64_t ReadApeTag(AVFormatContext* context) {
     if (!context || !context->pb) return 0;
     AVIOContext* io = context->pb;

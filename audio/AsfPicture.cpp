@@ -22,8 +22,8 @@ constexpr Guid kMetadata = {0xEA, 0xCB, 0xF8, 0xC5, 0xAF, 0x5B, 0x77, 0x48,
 constexpr Guid kMetadataLibrary = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49,
                                    0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
 
-constexpr size_t kObjectHeader = 24;         // GUID and 64-bit size
-constexpr size_t kHeaderObjectFields = 6;    // object count and two reserved bytes
+constexpr size_t kObjectHeader = 24;           // GUID and 64-bit size
+constexpr size_t kHeaderObjectFields = 6;      // object count and two reserved bytes
 constexpr size_t kHeaderExtensionFields = 22;  // reserved GUID, reserved 16 bits, data size
 constexpr uint16_t kByteArray = 1;
 constexpr uint8_t kFrontCover = 3;
@@ -45,7 +45,8 @@ bool IsPictureName(const ByteView& name) {
 void ReadPictureValue(ByteView value, EmbeddedPicture* best) {
     uint8_t type = 0;
     uint32_t dataSize = 0;
-    if (!value.ReadLe(&type) || !value.ReadLe(&dataSize) || !value.SkipTerminated(2) || !value.SkipTerminated(2)) return;
+    if (!value.ReadLe(&type) || !value.ReadLe(&dataSize) || !value.SkipTerminated(2) || !value.SkipTerminated(2))
+        return;
     if (dataSize == 0 || dataSize > value.size()) return;
     if (PictureKindOf(value.data(), dataSize) == PictureKind::None) return;
     EmbeddedPicture found;
@@ -120,9 +121,11 @@ bool FindAsfPicture(const uint8_t* header, size_t size, EmbeddedPicture* picture
         } else if (IsGuid(guid, kHeaderExtension)) {
             uint32_t dataSize = 0;
             ByteView data;
-            if (content.Skip(kHeaderExtensionFields - 4) && content.ReadLe(&dataSize) && content.Take(dataSize, &data)) {
+            if (content.Skip(kHeaderExtensionFields - 4) && content.ReadLe(&dataSize) &&
+                content.Take(dataSize, &data)) {
                 WalkObjects(data, kMaxAsfHeaderObjects, [&](const uint8_t* inner, ByteView innerContent) {
-                    if (IsGuid(inner, kMetadata) || IsGuid(inner, kMetadataLibrary)) ReadAttributes(innerContent, AttributeLayout::Metadata, &best);
+                    if (IsGuid(inner, kMetadata) || IsGuid(inner, kMetadataLibrary))
+                        ReadAttributes(innerContent, AttributeLayout::Metadata, &best);
                     return !best.front;
                 });
             }

@@ -59,8 +59,7 @@ std::vector<uint8_t> Resynchronise(const uint8_t* data, size_t size) {
 // Inflates a zlib stream whose inflated size is declared as `expected`: at most that many bytes
 // are made, and the stream must end within them.
 bool Inflate(const uint8_t* data, size_t size, size_t expected, std::vector<uint8_t>* out) {
-    if (expected == 0 || expected > kMaxEmbeddedPictureBytes || size == 0 ||
-        expected / kMaxInflateRatio > size + 1)
+    if (expected == 0 || expected > kMaxEmbeddedPictureBytes || size == 0 || expected / kMaxInflateRatio > size + 1)
         return false;
     out->assign(expected, 0);
     z_stream z{};
@@ -107,8 +106,8 @@ bool ReadPictureBody(const uint8_t* data, size_t size, bool version2, EmbeddedPi
 }
 
 struct FrameLayout {
-    int version;               // 2, 3 or 4
-    bool unsynchronised;       // every frame (version 2.4)
+    int version;          // 2, 3 or 4
+    bool unsynchronised;  // every frame (version 2.4)
 };
 
 // Undoes what the frame flags of versions 2.3 and 2.4 declare, then reads the picture body.

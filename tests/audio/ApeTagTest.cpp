@@ -281,14 +281,19 @@ TEST_F(ApeTagTest, CoverItemsAreToldByTheirFirstBytes) {
     };
     const Case cases[] = {
         {"front without an extension, behind a back cover",
-         {BinaryItem("Cover Art (Back)", "back.jpg", jpeg), BinaryItem("Cover Art (Front)", "front", png)}, png, true},
+         {BinaryItem("Cover Art (Back)", "back.jpg", jpeg), BinaryItem("Cover Art (Front)", "front", png)},
+         png,
+         true},
         {"front key in other case", {BinaryItem("cover art (front)", "c", jpeg)}, jpeg, true},
         {"no front: the first other cover item",
          {BinaryItem("Notes", "n", png), BinaryItem("Cover Art (Back)", "b", jpeg),
           BinaryItem("Cover Art (Media)", "m", png)},
-         jpeg, false},
-        {"front whose bytes are no picture", {BinaryItem("Cover Art (Front)", "f", noise), BinaryItem("Cover Art (Back)", "b", png)},
-         png, false},
+         jpeg,
+         false},
+        {"front whose bytes are no picture",
+         {BinaryItem("Cover Art (Front)", "f", noise), BinaryItem("Cover Art (Back)", "b", png)},
+         png,
+         false},
         {"a picture under another key only", {BinaryItem("Artwork", "a", jpeg)}, {}, false},
         {"text item named like a cover", {TextItem("Cover Art (Front)", "front.jpg")}, {}, false},
     };

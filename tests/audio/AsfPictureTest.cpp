@@ -64,7 +64,8 @@ TEST(AsfPicture, LyingLengthsAndCountsGiveNoPicture) {
     objectSizeBeyond[30 + 16] += 1;
     Bytes objectSizeSmall = good;
     objectSizeSmall[30 + 16] = 10;
-    Bytes extensionDataBeyond = Header({HeaderExtension(Metadata(kMetadata, {{"WM/Picture", 1, PictureValue(Jpeg(3))}}))});
+    Bytes extensionDataBeyond =
+        Header({HeaderExtension(Metadata(kMetadata, {{"WM/Picture", 1, PictureValue(Jpeg(3))}}))});
     extensionDataBeyond[30 + 24 + 18] += 1;
     struct Case {
         const char* name;
@@ -79,11 +80,15 @@ TEST(AsfPicture, LyingLengthsAndCountsGiveNoPicture) {
         {"object size below its own header", objectSizeSmall},
         {"extension data beyond its object", extensionDataBeyond},
         {"object count of zero", Header({ContentDescription({{"WM/Picture", 1, PictureValue(Jpeg(3))}})}, 0)},
-        {"picture size beyond its value", Header({ContentDescription({{"WM/Picture", 1, PictureValue(Jpeg(3), 3, "image/jpeg", 10)}})})},
+        {"picture size beyond its value",
+         Header({ContentDescription({{"WM/Picture", 1, PictureValue(Jpeg(3), 3, "image/jpeg", 10)}})})},
         {"picture size near 4 GiB",
-         Header({HeaderExtension(Metadata(kMetadataLibrary, {{"WM/Picture", 1, PictureValue(Jpeg(3), 3, "image/jpeg", 0xFFFFFFF0)}}))})},
-        {"picture size of zero", Header({ContentDescription({{"WM/Picture", 1, PictureValue(Jpeg(3), 3, "image/jpeg", 0)}})})},
-        {"MIME type without its end", Header({ContentDescription({{"WM/Picture", 1, Cat({Bytes{3}, Le32(9), Bytes{'i', 0, 'm'}})}})})},
+         Header({HeaderExtension(
+             Metadata(kMetadataLibrary, {{"WM/Picture", 1, PictureValue(Jpeg(3), 3, "image/jpeg", 0xFFFFFFF0)}}))})},
+        {"picture size of zero",
+         Header({ContentDescription({{"WM/Picture", 1, PictureValue(Jpeg(3), 3, "image/jpeg", 0)}})})},
+        {"MIME type without its end",
+         Header({ContentDescription({{"WM/Picture", 1, Cat({Bytes{3}, Le32(9), Bytes{'i', 0, 'm'}})}})})},
         {"another attribute only", Header({ContentDescription({{"WM/Pictures", 1, PictureValue(Jpeg(3))}})})},
     };
     for (const Case& c : cases) {

@@ -323,7 +323,8 @@ TEST_F(AudioHandlerTest, Id3v2TagsFfmpegLeavesUnreadGiveTheirCover) {
         {"2.2 tag in front of audio FFmpeg cannot read", Cat({Id3Tag(2, PicFrame2(jpeg)), Bytes(5000, 0x11)}), "mp3"},
         {"2.3 compressed frame", Cat({Id3Tag(3, Frame3("APIC", Cat({Be32(size), Deflate(body)}), 0x0080)), mp3}),
          "mp3"},
-        {"MIME type FFmpeg does not know", Cat({Id3Tag(3, Frame3("APIC", ApicBody(jpeg, 3, "image/pjpeg"))), mp3}), "mp3"},
+        {"MIME type FFmpeg does not know", Cat({Id3Tag(3, Frame3("APIC", ApicBody(jpeg, 3, "image/pjpeg"))), mp3}),
+         "mp3"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteSample(root_, std::string("tagged.") + c.extension, c.bytes);
@@ -355,7 +356,8 @@ TEST_F(AudioHandlerTest, CoversFfmpegDoesNotExposeFromApeAndAsfTags) {
     const Bytes jpeg = SampleCoverJpeg();
     // The same picture grown past 64 KiB by two application segments after its start marker.
     const Bytes segment = Cat({Bytes{0xFF, 0xEF, 0xFF, 0xFD}, Bytes(65531, 0)});
-    const Bytes bigJpeg = Cat({Bytes(jpeg.begin(), jpeg.begin() + 2), segment, segment, Bytes(jpeg.begin() + 2, jpeg.end())});
+    const Bytes bigJpeg =
+        Cat({Bytes(jpeg.begin(), jpeg.begin() + 2), segment, segment, Bytes(jpeg.begin() + 2, jpeg.end())});
 
     // The samples' APEv2 cover item stored as "cover_jpg": a name without a picture extension.
     Bytes wavpack = ReadSample("cover-stub.wv");
@@ -372,11 +374,11 @@ TEST_F(AudioHandlerTest, CoversFfmpegDoesNotExposeFromApeAndAsfTags) {
     const Bytes bigInLibrary = ReplaceAsfObject(
         wma, asf::kHeaderExtension,
         asf::HeaderExtension(asf::Metadata(asf::kMetadataLibrary, {{"WM/Picture", 1, asf::PictureValue(bigJpeg)}})));
-    const Bytes unknownMime = ReplaceAsfObject(
-        wma, asf::kContentDescription,
-        asf::ContentDescription({{"WM/Picture", 1, asf::PictureValue(jpeg, 3, "image/pjpeg")}}));
-    const Bytes described =
-        ReplaceAsfObject(wma, asf::kContentDescription, asf::ContentDescription({{"WM/Picture", 1, asf::PictureValue(jpeg)}}));
+    const Bytes unknownMime =
+        ReplaceAsfObject(wma, asf::kContentDescription,
+                         asf::ContentDescription({{"WM/Picture", 1, asf::PictureValue(jpeg, 3, "image/pjpeg")}}));
+    const Bytes described = ReplaceAsfObject(wma, asf::kContentDescription,
+                                             asf::ContentDescription({{"WM/Picture", 1, asf::PictureValue(jpeg)}}));
     const size_t headerSize = described[16] | described[17] << 8;
 
     struct Case {
@@ -392,7 +394,8 @@ TEST_F(AudioHandlerTest, CoversFfmpegDoesNotExposeFromApeAndAsfTags) {
          Cat({Text("MAC "), Bytes(4000, 0), tag}), "ape"},
         {"WM/Picture above 64 KiB in the metadata library", bigInLibrary, "wma"},
         {"WM/Picture with a MIME type FFmpeg does not know", unknownMime, "wma"},
-        {"WMA cut after its header", Bytes(described.begin(), described.begin() + static_cast<long>(headerSize)), "wma"},
+        {"WMA cut after its header", Bytes(described.begin(), described.begin() + static_cast<long>(headerSize)),
+         "wma"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteSample(root_, std::string("tagged.") + c.extension, c.bytes);

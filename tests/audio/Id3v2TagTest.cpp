@@ -25,8 +25,8 @@ std::optional<EmbeddedPicture> Find(const Bytes& tag) {
 TEST(Id3v2Tag, PictureFramesOfEachVersionAndEncoding) {
     const Bytes jpeg = Jpeg(1);
     const Bytes body = ApicBody(jpeg);
-    const Bytes utf16Description = Cat({Bytes{1}, Text("image/png"), Bytes{0}, Bytes{3}, Bytes{0xFF, 0xFE, 'a', 0, 0, 0},
-                                        kPng});
+    const Bytes utf16Description =
+        Cat({Bytes{1}, Text("image/png"), Bytes{0}, Bytes{3}, Bytes{0xFF, 0xFE, 'a', 0, 0, 0}, kPng});
     struct Case {
         const char* name;
         Bytes tag;
@@ -79,8 +79,7 @@ TEST(Id3v2Tag, UnsynchronisedAndCompressedFrames) {
         {"2.4 compressed and unsynchronised",
          Id3Tag(4, Frame4("APIC", Cat({SyncSafe32(size), Unsynchronise(deflated)}), 0x000B)), true},
         {"2.4 compressed without a data length", Id3Tag(4, Frame4("APIC", deflated, 0x0008)), false},
-        {"inflated size declared too small", Id3Tag(3, Frame3("APIC", Cat({Be32(size - 1), deflated}), 0x0080)),
-         false},
+        {"inflated size declared too small", Id3Tag(3, Frame3("APIC", Cat({Be32(size - 1), deflated}), 0x0080)), false},
         {"inflated size beyond what zlib can make", Id3Tag(3, Frame3("APIC", Cat({Be32(1u << 30), deflated}), 0x0080)),
          false},
         {"inflated size of zero", Id3Tag(3, Frame3("APIC", Cat({Be32(0), deflated}), 0x0080)), false},
@@ -147,7 +146,8 @@ TEST(Id3v2Tag, DamagedTagsGiveNoPicture) {
         {"extended header beyond the tag", Id3Tag(3, Cat({Be32(0x10000), Frame3("APIC", ApicBody(Jpeg(5)))}), 0x40)},
         {"2.2 compressed tag", Id3Tag(2, PicFrame2(Jpeg(5)), 0x40)},
         {"MIME type without its end", Id3Tag(3, Frame3("APIC", Cat({Bytes{0}, Text("image/jpeg")})))},
-        {"description without its end", Id3Tag(3, Frame3("APIC", Cat({Bytes{1}, Text("x"), Bytes{0, 3, 'a', 0, 'b'}})))},
+        {"description without its end",
+         Id3Tag(3, Frame3("APIC", Cat({Bytes{1}, Text("x"), Bytes{0, 3, 'a', 0, 'b'}})))},
         {"text encoding 4", Id3Tag(3, Frame3("APIC", Cat({Bytes{4}, Text("image/jpeg"), Bytes{0, 3, 0}, Jpeg(5)})))},
         {"picture without data", Id3Tag(3, Frame3("APIC", ApicBody({})))},
     };

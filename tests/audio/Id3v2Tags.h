@@ -37,8 +37,8 @@ inline Bytes Frame4(const std::string& id, const Bytes& body, uint16_t flags = 0
 inline Bytes PicFrame2(const Bytes& data, uint8_t pictureType = 3, const std::string& format = "JPG") {
     const Bytes body = Cat({Bytes{0}, Text(format), Bytes{pictureType}, Text("d"), Bytes{0}, data});
     const auto n = static_cast<uint32_t>(body.size());
-    return Cat({Text("PIC"), Bytes{static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)},
-                body});
+    return Cat({Text("PIC"),
+                Bytes{static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)}, body});
 }
 
 inline Bytes Unsynchronise(const Bytes& bytes) {

@@ -97,7 +97,8 @@ void ReadTag(const uint8_t* data, size_t size) {
         bool ownsBytes = false;
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             const AVStream* stream = context->streams[i];
-            ownsBytes = ownsBytes || cover.data == stream->codecpar->extradata || cover.data == stream->attached_pic.data;
+            ownsBytes =
+                ownsBytes || cover.data == stream->codecpar->extradata || cover.data == stream->attached_pic.data;
         }
         FUZZ_CHECK(ownsBytes);
     }
