@@ -150,6 +150,30 @@ bool ReadPictureFrame(const FrameLayout& layout, uint16_t flags, const uint8_t* 
     return ReadPictureBody(inflated.data(), inflated.size(), false, picture);
 }
 
+// Whether a frame of `frameSize` bytes at the start of `rest` ends where the tag's next thing
+// begins: its end, padding, or a frame header whose identifier is four letters or digits.
+bool EndsAtBoundary(const ByteView& rest, size_t frameSize) {
+    if (frameSize > rest.size()) return false;
+    if (frameSize == rest.size()) return true;
+    const uint8_t* next = rest.data() + frameSize;
+    if (next[0] == 0) return true;
+    if (rest.size() - frameSize < 10) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!((next[i] >= 'A' && next[i] <= 'Z') || (next[i] >= '0' && next[i] <= '9'))) return false;
+    return true;
+}
+
+// A version 2.4 frame's size, syncsafe as the version says. Some writers put plain sizes
+// there: a size that is not syncsafe is read plainly, and so is one whose syncsafe reading
+// lands amid the tag where the plain reading lands on the next frame.
+size_t Version4FrameSize(const uint8_t* header, ByteView body) {
+    const size_t plain = Be32(header + 4);
+    if (!IsSyncSafe(header + 4)) return plain;
+    const size_t syncSafe = SyncSafe(header + 4);
+    if (plain == syncSafe || !body.Skip(10)) return syncSafe;
+    return !EndsAtBoundary(body, syncSafe) && EndsAtBoundary(body, plain) ? plain : syncSafe;
+}
+
 }  // namespace
 
 bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture) {
@@ -187,8 +211,7 @@ bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture)
         if (version == 2) {
             frameSize = uint32_t{header[3]} << 16 | uint32_t{header[4]} << 8 | header[5];
         } else {
-            // Some writers put plain sizes into version 2.4 tags; those are not syncsafe.
-            frameSize = version == 4 && IsSyncSafe(header + 4) ? SyncSafe(header + 4) : Be32(header + 4);
+            frameSize = version == 4 ? Version4FrameSize(header, body) : Be32(header + 4);
             flags = static_cast<uint16_t>(header[8] << 8 | header[9]);
         }
         body.Skip(frameHeader);

@@ -41,6 +41,12 @@ TEST(Id3v2Tag, PictureFramesOfEachVersionAndEncoding) {
         // writers do, it is not syncsafe and is read as a plain number.
         {"2.4 APIC with a plain size", Id3Tag(4, Frame3("APIC", ApicBody(Cat({kPng, Bytes(200, 1)})))),
          Cat({kPng, Bytes(200, 1)})},
+        // A plain size of 300 (00 00 01 2C) is syncsafe-looking but reads as 172 that way; the
+        // plain reading is the one that lands on the next frame.
+        {"2.4 APIC with a plain size that looks syncsafe",
+         Id3Tag(4, Cat({Frame3("APIC", ApicBody(Cat({jpeg, Bytes(300 - 18 - jpeg.size(), 3)}))),
+                        Frame4("TIT2", Text("\0Song"))})),
+         Cat({jpeg, Bytes(300 - 18 - jpeg.size(), 3)})},
         {"UTF-16 description", Id3Tag(3, Frame3("APIC", utf16Description)), kPng},
         {"padding after the frame", Id3Tag(3, Cat({Frame3("APIC", body), Bytes(64, 0)})), jpeg},
         {"extended header 2.3", Id3Tag(3, Cat({Be32(6), Bytes(6, 0), Frame3("APIC", body)}), 0x40), jpeg},
