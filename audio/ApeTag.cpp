@@ -3,8 +3,11 @@
 // reading or allocating past the tag.
 #include "ApeTag.h"
 
+#include <strings.h>
+
 #include <cstring>
 
+#include "EmbeddedPicture.h"
 #include "PictureExtensions.h"
 
 extern "C" {
@@ -16,6 +19,7 @@ extern "C" {
 namespace {
 
 constexpr int kFooterSize = 32;
+constexpr int kId3v1Size = 128;
 constexpr uint32_t kMaxVersion = 2000;
 constexpr uint32_t kMaxTagBytes = 16 * 1024 * 1024;
 constexpr uint32_t kMaxItems = 65536;
@@ -23,6 +27,15 @@ constexpr uint32_t kHeaderFlag = 1u << 29;
 constexpr uint32_t kBinaryFlag = 1u << 1;
 constexpr size_t kKeyBuffer = 1024;
 constexpr size_t kFileNameBuffer = 1024;
+
+// Whether the bytes at `offset` are `text`; the I/O stands after them when they are.
+bool StartsWithAt(AVIOContext* io, int64_t offset, const char* text) {
+    const size_t length = std::strlen(text);
+    uint8_t bytes[8];
+    if (length > sizeof(bytes) || avio_seek(io, offset, SEEK_SET) < 0) return false;
+    return avio_read(io, bytes, static_cast<int>(length)) == static_cast<int>(length) &&
+           std::memcmp(bytes, text, length) == 0;
+}
 
 // Bytes from the I/O position to the end of the region, 0 when the position is past it.
 size_t LeftInRegion(AVIOContext* io, int64_t regionEnd) {
@@ -131,18 +144,18 @@ int ReadApeTagItem(AVFormatContext* context, int64_t regionEnd) {
 
 }  // namespace
 
-
 int64_t ReadApeTag(AVFormatContext* context) {
     if (!context || !context->pb) return 0;
     AVIOContext* io = context->pb;
-    const int64_t size = avio_size(io);
-    if (size < kFooterSize) return 0;
-
-    if (avio_seek(io, size - kFooterSize, SEEK_SET) < 0) return 0;
-    uint8_t preamble[8];
-    if (avio_read(io, preamble, sizeof(preamble)) != static_cast<int>(sizeof(preamble)) ||
-        std::memcmp(preamble, "APETAGEX", 8) != 0)
-        return 0;
+    const int64_t fileSize = avio_size(io);
+    if (fileSize < kFooterSize) return 0;
+    // The tag ends the file, or stands right before an ID3v1 tag that does.
+    int64_t size = fileSize;
+    if (!StartsWithAt(io, size - kFooterSize, "APETAGEX")) {
+        if (fileSize < kId3v1Size + kFooterSize || !StartsWithAt(io, fileSize - kId3v1Size, "TAG")) return 0;
+        size = fileSize - kId3v1Size;
+        if (!StartsWithAt(io, size - kFooterSize, "APETAGEX")) return 0;
+    }
     const uint32_t version = avio_rl32(io);
     const uint32_t tagSize = avio_rl32(io);
     const uint32_t itemCount = avio_rl32(io);
@@ -176,4 +189,47 @@ int64_t ReadApeTag(AVFormatContext* context) {
     for (uint32_t i = 0; i < itemCount; ++i)
         if (ReadApeTagItem(context, itemsEnd) < 0) break;
     return itemsStart - kFooterSize;
+}
+
+namespace {
+
+constexpr char kFrontCoverKey[] = "Cover Art (Front)";
+constexpr char kCoverKeyPrefix[] = "Cover Art (";
+
+// The stream's item key (the one metadata entry ReadBinaryItem stores) and its bytes.
+bool StreamItem(const AVStream* stream, const char** key, ApeCover* bytes) {
+    const AVDictionaryEntry* entry = av_dict_get(stream->metadata, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (!entry) return false;
+    *key = entry->key;
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->extradata && parameters->extradata_size > 0) {
+        *bytes = ApeCover{parameters->extradata, static_cast<size_t>(parameters->extradata_size)};
+    } else if (stream->attached_pic.data && stream->attached_pic.size > 0) {
+        *bytes = ApeCover{stream->attached_pic.data, static_cast<size_t>(stream->attached_pic.size)};
+    } else {
+        return false;
+    }
+    return PictureKindOf(bytes->data, bytes->size) != PictureKind::None;
+}
+
+}  // namespace
+
+bool FindApeCover(const AVFormatContext* context, ApeCover* cover) {
+    if (!context || !cover) return false;
+    bool found = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const char* key = nullptr;
+        ApeCover item;
+        if (!StreamItem(context->streams[i], &key, &item)) continue;
+        if (strcasecmp(key, kFrontCoverKey) == 0) {
+            *cover = item;
+            cover->front = true;
+            return true;
+        }
+        if (!found && strncasecmp(key, kCoverKeyPrefix, sizeof(kCoverKeyPrefix) - 1) == 0) {
+            *cover = item;
+            found = true;
+        }
+    }
+    return found;
 }

@@ -1,12 +1,16 @@
 // The cover-art search: prepare the source (skip a WavPack program stub), open it as an audio
 // input (or read only the APEv2 tag of an OptimFROG file), then take the picture from the
-// selected stream or decode it with the frame reader.
+// selected stream or decode it with the frame reader. When that ends without a picture, the
+// handler reads the file's tags itself.
 #include "AudioThumbnailProvider.h"
 
 #include <new>
 
 #include "ApeTag.h"
+#include "AsfPicture.h"
 #include "AudioSniffer.h"
+#include "Id3v2Tag.h"
+#include "PictureToThumbnail.h"
 #include "WavPackStub.h"
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
@@ -58,7 +62,38 @@ int32_t AudioThumbnailProvider::FindCoverPicture(HBITMAP* bitmap) {
         }
     }
     input.Close();
+    if (result < 0 && !*bitmap && !source->Budget().Expired() && SUCCEEDED(CoverFromOwnTagReaders(bitmap))) return 0;
     return result;
+}
+
+// The tags FFmpeg leaves unread or gives up on, read by the handler itself: ID3v2 tags at the
+// start (in front of a FLAC stream, a file that is only a tag, compressed frames), the APEv2 tag
+// at the end (cover items whose file name has no picture extension), and the WM/Picture
+// attributes of an ASF header.
+HRESULT AudioThumbnailProvider::CoverFromOwnTagReaders(HBITMAP* bitmap) {
+    EmbeddedPicture picture;
+    if (ReadId3v2Picture(source->Stream(), &picture)) {
+        LogMessage(L"Cover picture found in the ID3v2 tag");
+        if (SUCCEEDED(PictureToThumbnail(edge, picture.bytes.data(), picture.bytes.size(), bitmap))) return S_OK;
+    }
+    if (SUCCEEDED(CoverFromApeTag(bitmap))) return S_OK;
+    if (ReadAsfPicture(source->Stream(), &picture)) {
+        LogMessage(L"Cover picture found in the ASF header");
+        return PictureToThumbnail(edge, picture.bytes.data(), picture.bytes.size(), bitmap);
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT AudioThumbnailProvider::CoverFromApeTag(HBITMAP* bitmap) {
+    // A fresh demuxer context that is never opened: the tag's items become its streams.
+    if (ResetInput(*source) < 0) return E_NOTIMPL;
+    // The reading loop may have spent its read allowance; the tag reader bounds its own reads.
+    source->Budget().LimitFurtherReads(-1);
+    AVFormatContext* context = source->FormatContext();
+    ApeCover cover;
+    if (ReadApeTag(context) <= 0 || !FindApeCover(context, &cover)) return E_NOTIMPL;
+    LogMessage(L"Cover picture found in the APEv2 tag");
+    return PictureToThumbnail(edge, cover.data, cover.size, bitmap);
 }
 
 ThumbnailProvider::ProcessingResult AudioThumbnailProvider::MakeThumbnail(HBITMAP* bitmap) {

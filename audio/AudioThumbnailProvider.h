@@ -21,4 +21,7 @@ private:
     // The cover picture as a bitmap: 0 or more, or a negative FFmpeg code (-1 for a fault).
     int32_t FindCoverPicture(HBITMAP* bitmap);
     static int32_t OpenApeTagOnly(MediaInput& input);
+    // After the demuxer's routes found nothing: the cover from the handler's own tag readers.
+    HRESULT CoverFromOwnTagReaders(HBITMAP* bitmap);
+    HRESULT CoverFromApeTag(HBITMAP* bitmap);
 };

@@ -246,5 +246,68 @@ TEST_F(ApeTagTest, BinaryItemWithoutBytesIsSkipped) {
     EXPECT_STREQ(Metadata(context.get()->metadata, "Album"), "X");
 }
 
+TEST_F(ApeTagTest, TagBeforeAnId3v1Tag) {
+    const Bytes id3v1 = Cat({Text("TAG"), Bytes(125, 0x20)});
+    const Bytes tagged = TaggedFile({BinaryItem("Cover Art (Front)", "c.jpg", Bytes(16, 7))});
+    struct Case {
+        const char* name;
+        Bytes file;
+        unsigned streams;
+    };
+    const Case cases[] = {
+        {"ID3v1 after the tag", Cat({tagged, id3v1}), 1},
+        {"128 bytes after the tag that are no ID3v1 tag", Cat({tagged, Bytes(128, 0x20)}), 0},
+        {"ID3v1 after the tag and more bytes", Cat({tagged, Bytes(1, 0), id3v1}), 0},
+        {"ID3v1 only", Cat({Text("OFR "), Bytes(300, 0), id3v1}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagContext context(c.file);
+        const int64_t start = ReadApeTag(context.get());
+        EXPECT_EQ(context.get()->nb_streams, c.streams);
+        EXPECT_EQ(start, c.streams ? static_cast<int64_t>(tagged.size()) - (16 + 6 + 18 + 8 + 32) - 32 : 0);
+    }
+}
+
+TEST_F(ApeTagTest, CoverItemsAreToldByTheirFirstBytes) {
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5};
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 9, 9};
+    const Bytes noise = Text("not a picture at all");
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        Bytes expected;  // empty: no cover
+        bool front;
+    };
+    const Case cases[] = {
+        {"front without an extension, behind a back cover",
+         {BinaryItem("Cover Art (Back)", "back.jpg", jpeg), BinaryItem("Cover Art (Front)", "front", png)},
+         png,
+         true},
+        {"front key in other case", {BinaryItem("cover art (front)", "c", jpeg)}, jpeg, true},
+        {"no front: the first other cover item",
+         {BinaryItem("Notes", "n", png), BinaryItem("Cover Art (Back)", "b", jpeg),
+          BinaryItem("Cover Art (Media)", "m", png)},
+         jpeg,
+         false},
+        {"front whose bytes are no picture",
+         {BinaryItem("Cover Art (Front)", "f", noise), BinaryItem("Cover Art (Back)", "b", png)},
+         png,
+         false},
+        {"a picture under another key only", {BinaryItem("Artwork", "a", jpeg)}, {}, false},
+        {"text item named like a cover", {TextItem("Cover Art (Front)", "front.jpg")}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagContext context(TaggedFile(c.items));
+        ASSERT_GT(ReadApeTag(context.get()), 0);
+        ApeCover cover;
+        ASSERT_EQ(FindApeCover(context.get(), &cover), !c.expected.empty());
+        if (c.expected.empty()) continue;
+        EXPECT_EQ(Bytes(cover.data, cover.data + cover.size), c.expected);
+        EXPECT_EQ(cover.front, c.front);
+    }
+}
+
 }  // namespace
 }  // namespace peekora_test

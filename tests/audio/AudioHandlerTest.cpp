@@ -1,12 +1,15 @@
 // HarkThumb through COM, the way the shell drives it: every cover location of the sample set,
-// the WavPack stub and OptimFROG routes, the picture comment route, and damaged files.
+// the WavPack stub and OptimFROG routes, the picture comment route, the handler's own tag
+// readers, and damaged files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "AsfHeaders.h"
 #include "ByteStreams.h"
+#include "Id3v2Tags.h"
 #include "PictureBlocks.h"
 #include "peekora_test/TestSupport.h"
 #include "platform/platform.h"
@@ -164,7 +167,10 @@ size_t Find(const Bytes& bytes, const std::string& text, size_t from = 0) {
 
 TEST_F(AudioHandlerTest, WavPackStubBeyondTheSearchIsNotSkipped) {
     // The same WavPack data behind a stub of 1.1 MB: FFmpeg is given the file from offset 0
-    // and finds no WavPack block there.
+    // and finds no WavPack block there; only the handler's own APEv2 reader finds the cover, and
+    // without the tag the request fails.
+    root_.CaptureDebugOutput();
+    SetEngineSetting(KEY_WOW64_64KEY, peekora::setting::Debug.name, 1);
     const Bytes stubbed = ReadSample("cover-stub.wv");
     const size_t block = Find(stubbed, "wvpk");
     ASSERT_EQ(block, 50000u);
@@ -172,7 +178,13 @@ TEST_F(AudioHandlerTest, WavPackStubBeyondTheSearchIsNotSkipped) {
     longStub[0] = 'M';
     longStub[1] = 'Z';
     const Bytes far = Cat({longStub, Bytes(stubbed.begin() + static_cast<long>(block), stubbed.end())});
-    EXPECT_EQ(Request(WriteSample(root_, "far.wv", far), RequestProtocol::NamedStream, 256), E_NOTIMPL);
+    EXPECT_EQ(Request(WriteSample(root_, "far.wv", far), RequestProtocol::NamedStream, 64,
+                      [](HBITMAP b) { ExpectCover(b, 64, "far"); }),
+              S_OK);
+    EXPECT_NE(root_.DebugOutput().find("Peekora: Cover picture found in the APEv2 tag"), std::string::npos)
+        << root_.DebugOutput();
+    const Bytes untagged(far.begin(), far.begin() + static_cast<long>(Find(far, "Title") - 8));
+    EXPECT_EQ(Request(WriteSample(root_, "far-untagged.wv", untagged), RequestProtocol::NamedStream, 256), E_NOTIMPL);
     // Without any stub the file is read as it is.
     const Bytes plain(stubbed.begin() + static_cast<long>(block), stubbed.end());
     EXPECT_EQ(Request(WriteSample(root_, "plain.WV", plain), RequestProtocol::NamedStream, 64,
@@ -278,6 +290,119 @@ TEST_F(AudioHandlerTest, PictureCommentLeftInTheAudioStreamsMetadata) {
         EXPECT_EQ(Request(path, RequestProtocol::NamedStream, 64, [&](HBITMAP b) { ExpectCover(b, 64, c.name); }),
                   c.expected)
             << c.name;
+    }
+}
+
+// The samples' cover JPEG, as the OptimFROG sample's tag item holds it.
+Bytes SampleCoverJpeg() {
+    const Bytes ofr = ReadSample("cover-apetag.ofr");
+    const size_t at = Find(ofr, "cover.jpg") + 10;
+    return Bytes(ofr.begin() + static_cast<long>(at), ofr.end() - 32);
+}
+
+TEST_F(AudioHandlerTest, Id3v2TagsFfmpegLeavesUnreadGiveTheirCover) {
+    const Bytes jpeg = SampleCoverJpeg();
+    const std::string flacPath = MakeMediaFixture(root_.Path(), "plain.flac", "-f lavfi -i sine=duration=1 -c:a flac");
+    const std::string redPath = MakeMediaFixture(root_.Path(), "red.jpg", "-f lavfi -i color=red:s=32x32 -frames:v 1");
+    const Bytes flac = ReadFileBytes(flacPath);
+    const Bytes red = ReadFileBytes(redPath);
+    const Bytes mp3 = ReadSample("no-cover.mp3");
+    const Bytes body = ApicBody(jpeg);
+    const auto size = static_cast<uint32_t>(body.size());
+    const Bytes frontTag = Id3Tag(3, Frame3("APIC", body));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"tag in front of FLAC", Cat({frontTag, flac}), "flac"},
+        {"back cover first, front cover second, in front of FLAC",
+         Cat({Id3Tag(3, Cat({Frame3("APIC", ApicBody(red, 4)), Frame3("APIC", body)})), flac}), "flac"},
+        {"a file that is only the tag", frontTag, "mp3"},
+        {"2.2 tag in front of audio FFmpeg cannot read", Cat({Id3Tag(2, PicFrame2(jpeg)), Bytes(5000, 0x11)}), "mp3"},
+        {"2.3 compressed frame", Cat({Id3Tag(3, Frame3("APIC", Cat({Be32(size), Deflate(body)}), 0x0080)), mp3}),
+         "mp3"},
+        {"MIME type FFmpeg does not know", Cat({Id3Tag(3, Frame3("APIC", ApicBody(jpeg, 3, "image/pjpeg"))), mp3}),
+         "mp3"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteSample(root_, std::string("tagged.") + c.extension, c.bytes);
+        for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream}) {
+            const std::string label = std::string(c.name) + " by " + ProtocolName(via);
+            EXPECT_EQ(Request(path, via, 64, [&](HBITMAP b) { ExpectCover(b, 64, label); }), S_OK) << label;
+        }
+    }
+}
+
+// The ASF file with each header object of kind `guid` replaced by `replacement`.
+Bytes ReplaceAsfObject(const Bytes& file, const Bytes& guid, const Bytes& replacement) {
+    size_t at = 30;
+    const size_t headerEnd = file[16] | file[17] << 8 | file[18] << 16;
+    Bytes objects;
+    uint32_t count = 0;
+    while (at + 24 <= headerEnd) {
+        const size_t size = file[at + 16] | file[at + 17] << 8 | file[at + 18] << 16;
+        const Bytes object(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + size));
+        objects = Cat({objects, std::equal(guid.begin(), guid.end(), object.begin()) ? replacement : object});
+        ++count;
+        at += size;
+    }
+    return Cat({asf::Object(asf::kHeader, Cat({Le32(count), Bytes{1, 2}, objects})),
+                Bytes(file.begin() + static_cast<long>(headerEnd), file.end())});
+}
+
+TEST_F(AudioHandlerTest, CoversFfmpegDoesNotExposeFromApeAndAsfTags) {
+    const Bytes jpeg = SampleCoverJpeg();
+    // The same picture grown past 64 KiB by two application segments after its start marker.
+    const Bytes segment = Cat({Bytes{0xFF, 0xEF, 0xFF, 0xFD}, Bytes(65531, 0)});
+    const Bytes bigJpeg =
+        Cat({Bytes(jpeg.begin(), jpeg.begin() + 2), segment, segment, Bytes(jpeg.begin() + 2, jpeg.end())});
+
+    // The samples' APEv2 cover item stored as "cover_jpg": a name without a picture extension.
+    Bytes wavpack = ReadSample("cover-stub.wv");
+    const size_t name = Find(wavpack, "cover.jpg");
+    ASSERT_NE(name, std::string::npos);
+    wavpack[name + 5] = '_';
+    Bytes ofr = ReadSample("cover-apetag.ofr");
+    ofr[Find(ofr, "cover.jpg") + 5] = '_';
+    const Bytes tag(ofr.begin() + static_cast<long>(Find(ofr, "Title") - 8), ofr.end());
+
+    const std::string wmaPath = MakeMediaFixture(root_.Path(), "plain.wma", "-f lavfi -i sine=duration=1 -c:a wmav2");
+    const Bytes wma = ReadFileBytes(wmaPath);
+    ASSERT_GT(wma.size(), 30u);
+    const Bytes bigInLibrary = ReplaceAsfObject(
+        wma, asf::kHeaderExtension,
+        asf::HeaderExtension(asf::Metadata(asf::kMetadataLibrary, {{"WM/Picture", 1, asf::PictureValue(bigJpeg)}})));
+    const Bytes unknownMime =
+        ReplaceAsfObject(wma, asf::kContentDescription,
+                         asf::ContentDescription({{"WM/Picture", 1, asf::PictureValue(jpeg, 3, "image/pjpeg")}}));
+    const Bytes described = ReplaceAsfObject(wma, asf::kContentDescription,
+                                             asf::ContentDescription({{"WM/Picture", 1, asf::PictureValue(jpeg)}}));
+    const size_t headerSize = described[16] | described[17] << 8;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"WavPack cover item without a picture extension", wavpack, "wv"},
+        {"WavPack with an ID3v1 tag after its APEv2 tag",
+         Cat({ReadSample("cover-stub.wv"), Text("TAG"), Bytes(125, 0x20)}), "wv"},
+        {"Monkey's Audio header FFmpeg cannot read, cover item without an extension",
+         Cat({Text("MAC "), Bytes(4000, 0), tag}), "ape"},
+        {"WM/Picture above 64 KiB in the metadata library", bigInLibrary, "wma"},
+        {"WM/Picture with a MIME type FFmpeg does not know", unknownMime, "wma"},
+        {"WMA cut after its header", Bytes(described.begin(), described.begin() + static_cast<long>(headerSize)),
+         "wma"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteSample(root_, std::string("tagged.") + c.extension, c.bytes);
+        for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream}) {
+            const std::string label = std::string(c.name) + " by " + ProtocolName(via);
+            EXPECT_EQ(Request(path, via, 64, [&](HBITMAP b) { ExpectCover(b, 64, label); }), S_OK) << label;
+        }
     }
 }
 

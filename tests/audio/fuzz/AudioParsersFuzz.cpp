@@ -1,7 +1,8 @@
 // Fuzz target for the audio handler's parsers of file bytes: format sniffing, the WavPack
-// block search and the APEv2 tag reader, all over the same input. Sniffing leaves the stream at
-// its start, the block search leaves it at a "wvpk" inside the search window (or at the start),
-// and the tag reader makes nothing larger than the input.
+// block search and the APEv2 tag reader with its cover choice, all over the same input. Sniffing
+// leaves the stream at its start, the block search leaves it at a "wvpk" inside the search window
+// (or at the start), the tag reader makes nothing larger than the input, and the cover chosen is
+// one of its streams' bytes and begins like a picture.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "ApeTag.h"
 #include "AudioSniffer.h"
+#include "EmbeddedPicture.h"
 #include "FuzzTarget.h"
 #include "WavPackStub.h"
 #include "platform/shell.h"
@@ -88,6 +90,18 @@ void ReadTag(const uint8_t* data, size_t size) {
         FUZZ_CHECK(static_cast<size_t>(stream->attached_pic.size) <= size);
         FUZZ_CHECK(static_cast<size_t>(stream->codecpar->extradata_size) <= size);
     }
+    ApeCover cover;
+    if (FindApeCover(context, &cover)) {
+        FUZZ_CHECK(cover.size > 0 && cover.size <= size);
+        FUZZ_CHECK(PictureKindOf(cover.data, cover.size) != PictureKind::None);
+        bool ownsBytes = false;
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVStream* stream = context->streams[i];
+            ownsBytes =
+                ownsBytes || cover.data == stream->codecpar->extradata || cover.data == stream->attached_pic.data;
+        }
+        FUZZ_CHECK(ownsBytes);
+    }
     avformat_free_context(context);
     av_freep(&io->buffer);
     avio_context_free(&io);
@@ -140,12 +154,13 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     Bytes items = Item("Title", {'T', 'o', 'n', 'e'}, false);
     Append(items, Item("Cover Art (Front)", picture, true));
     Append(items, Item("Notes", other, true));
+    Append(items, Item("Cover Art (Back)", {'b', 0, 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0}, true));
     Bytes tagged = {'O', 'F', 'R', ' ', 0, 0, 0, 0};
     Append(tagged, items);
     Append(tagged, std::string("APETAGEX"));
     Append(tagged, Le32(2000));
     Append(tagged, Le32(static_cast<uint32_t>(items.size() + 32)));
-    Append(tagged, Le32(3));
+    Append(tagged, Le32(4));
     Append(tagged, Le32(0));
     Append(tagged, Bytes(8, 0));
 
