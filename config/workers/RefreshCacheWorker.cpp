@@ -104,10 +104,13 @@ void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
         auto record = std::make_unique<ProgressRecord>();
         record->path = path;
         if (job->cachedMode) record->cachedPicture = Request(cache.Get(), item.Get(), kDisplaySize, flags.cached);
-        HRESULT stored = E_FAIL;
-        cache->GetThumbnail(item.Get(), kStoredSize, flags.extract, nullptr, nullptr, nullptr);
-        record->newPicture = Request(cache.Get(), item.Get(), kDisplaySize, flags.fresh, &stored);
-        if (SUCCEEDED(stored) && record->newPicture) ++made;
+        const HRESULT stored = cache->GetThumbnail(item.Get(), kStoredSize, flags.extract, nullptr, nullptr, nullptr);
+        // The picture just stored answers the display request: forcing a second extraction of
+        // the same file would only repeat the work.
+        const WTS_FLAGS fresh = SUCCEEDED(stored) ? flags.fresh & ~WTS_FORCEEXTRACTION : flags.fresh;
+        HRESULT shown = E_FAIL;
+        record->newPicture = Request(cache.Get(), item.Get(), kDisplaySize, fresh, &shown);
+        if (SUCCEEDED(stored) && SUCCEEDED(shown) && record->newPicture) ++made;
         ++processed;
         auto progress = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheProgress);
         progress->progress = std::move(record);
