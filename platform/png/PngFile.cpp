@@ -19,6 +19,21 @@
 
 namespace {
 
+// A file descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // What stands at the target name, seen without following a link.
 enum class Target { kAbsent, kRegularFile, kRefused, kUnknown };
 
@@ -134,7 +149,8 @@ PngWrite WriteRows(png_uint_32 width, png_uint_32 height, png_bytep* rows, const
         return PngWrite::kFailed;
     }
     const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
-    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Descriptor folderDescriptor(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int folder = folderDescriptor.Get();
     if (folder < 0) {
         *error = "cannot open the folder of " + path + ": " + std::strerror(errno);
         return PngWrite::kFailed;
@@ -169,7 +185,6 @@ PngWrite WriteRows(png_uint_32 width, png_uint_32 height, png_bytep* rows, const
             if (result != PngWrite::kWritten) unlinkat(folder, temporary.c_str(), 0);
         }
     }
-    close(folder);
     return result;
 }
 
