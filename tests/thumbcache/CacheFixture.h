@@ -62,6 +62,21 @@ protected:
         return thumbcache::EntryPath(CacheRoot(), *thumbcache::FolderForSize(size), thumbcache::FileUri(path));
     }
 
+    // The shared bitmap of a plain request, or null (with a test failure).
+    ComPtr<ISharedBitmap> SharedThumbnail(const std::string& path, UINT size) {
+        ComPtr<IShellItem> item;
+        EXPECT_EQ(SHCreateItemFromParsingName(peekora::FromUtf8(path).c_str(), nullptr, IID_IShellItem,
+                                              item.ReleaseAndGetVoidAddress()),
+                  S_OK);
+        ComPtr<ISharedBitmap> shared;
+        if (item) {
+            EXPECT_EQ(
+                cache_->GetThumbnail(item.Get(), size, WTS_EXTRACT, shared.ReleaseAndGetAddressOf(), nullptr, nullptr),
+                S_OK);
+        }
+        return shared;
+    }
+
     // Asks the cache; `pixels`, when given, gets the bitmap's picture.
     CacheAnswer Ask(const std::string& path, UINT size, WTS_FLAGS flags, peekora::Picture* pixels = nullptr,
                     bool wantBitmap = true) {
