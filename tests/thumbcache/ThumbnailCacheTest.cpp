@@ -234,12 +234,20 @@ TEST_F(ThumbnailCacheTest, ADamagedEntryIsAMissAndIsReplaced) {
     EXPECT_EQ(Ask(clip, 96, WTS_INCACHEONLY).flags, WTS_CACHED);
 }
 
-TEST_F(ThumbnailCacheTest, DoNotCacheExtractsWithoutStoring) {
+TEST_F(ThumbnailCacheTest, DoNotCacheAndFilesOfTheCacheItselfAreExtractedWithoutStoring) {
     const std::string clip = MakeClip();
-    const CacheAnswer answer = Ask(clip, 96, WTS_EXTRACTDONOTCACHE);
+    CacheAnswer answer = Ask(clip, 96, WTS_EXTRACTDONOTCACHE);
     EXPECT_EQ(answer.hr, S_OK);
     EXPECT_TRUE(answer.hasBitmap);
     EXPECT_FALSE(std::filesystem::exists(EntryOf(clip, 96)));
+
+    std::filesystem::create_directories(CacheRoot() + "/large");
+    const std::string inside = CacheRoot() + "/large/clip.mkv";
+    std::filesystem::copy_file(clip, inside);
+    answer = Ask(inside, 96, WTS_EXTRACT);
+    EXPECT_EQ(answer.hr, S_OK);
+    EXPECT_TRUE(answer.hasBitmap);
+    EXPECT_FALSE(std::filesystem::exists(EntryOf(inside, 96)));
 }
 
 TEST_F(ThumbnailCacheTest, TheIdOfAnAnswerFindsTheEntryWhileItIsValid) {

@@ -65,7 +65,9 @@ HRESULT AnswerRequest(const std::wstring& itemPath, UINT size, WTS_FLAGS flags, 
     answer->cached = false;
     const HRESULT hr = Extract(itemPath, source, *folder, &answer->picture);
     if (FAILED(hr)) return hr;
-    if (!(flags & WTS_EXTRACTDONOTCACHE)) {
+    // Thumbnails of the cache's own files are never stored, so the cache cannot feed on itself.
+    const bool insideCache = !root.empty() && source.path.rfind(root + "/", 0) == 0;
+    if (!(flags & WTS_EXTRACTDONOTCACHE) && !insideCache) {
         std::string error = "no cache folder (neither XDG_CACHE_HOME nor HOME is set)";
         if (root.empty() || WriteEntry(root, *folder, source, answer->picture, &error) != PngWrite::kWritten) {
             Report("not stored: " + error);
