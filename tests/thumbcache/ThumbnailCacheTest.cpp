@@ -1,7 +1,9 @@
 // The thumbnail cache server end to end: activated unregistered from beside the runtime, asked for
 // thumbnails of a clip that ReelThumb serves, with its entries checked on disk.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -300,6 +302,43 @@ TEST_F(ThumbnailCacheTest, WorkerThreadsForcingTheSameEntryLeaveOneWholeEntry) {
     }
     for (std::thread& worker : workers) worker.join();
     for (HRESULT hr : results) EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(Ask(clip, 128, WTS_INCACHEONLY).flags, WTS_CACHED);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CacheRoot() + "/normal"), {}), 1);
+}
+
+TEST_F(ThumbnailCacheTest, TwoProcessesWritingTheSameEntryNeverShowAReaderAPartialFile) {
+    const std::string clip = MakeClip();
+    const auto start = [&]() {
+        char* argv[] = {const_cast<char*>(CACHE_REQUESTER), const_cast<char*>("6"), const_cast<char*>(clip.c_str()),
+                        nullptr};
+        pid_t pid = -1;
+        return posix_spawn(&pid, CACHE_REQUESTER, nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    };
+    const auto wait = [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const pid_t a = start();
+    const pid_t b = start();
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    // Once the entry exists, every read of it is a whole, valid entry.
+    thumbcache::SourceFile source;
+    ASSERT_TRUE(thumbcache::DescribeSource(clip, &source));
+    const std::string entry = EntryOf(clip, 128);
+    int reads = 0;
+    for (int i = 0; i < 2000 && reads < 200; ++i) {
+        if (!std::filesystem::exists(entry)) {
+            usleep(1000);
+            continue;
+        }
+        peekora::Picture picture;
+        ASSERT_TRUE(thumbcache::ReadEntry(entry, source, &picture)) << "read " << reads;
+        ++reads;
+    }
+    EXPECT_EQ(wait(a), 0);
+    EXPECT_EQ(wait(b), 0);
+    EXPECT_GT(reads, 0);
     EXPECT_EQ(Ask(clip, 128, WTS_INCACHEONLY).flags, WTS_CACHED);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CacheRoot() + "/normal"), {}), 1);
 }
