@@ -2,6 +2,7 @@
 // the path when the handler offers nothing else, and nothing when it offers neither.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "CacheFixture.h"
 #include "engine/Identifiers.h"
@@ -63,6 +64,38 @@ TEST_F(ProtocolOrderTest, AnItemComesBeforeThePathAndThePathServesAHandlerWithNo
         std::memcpy(&first, pixels.bgra.data(), 4);
         EXPECT_EQ(first, c.colour);
     }
+}
+
+TEST_F(ProtocolOrderTest, AHandlersFailureIsRecordedUntilASuccessReplacesIt) {
+    const std::string failEntry = thumbcache::FailEntryPath(CacheRoot(), thumbcache::FileUri(file_));
+    setenv("PEEKORA_TEST_OFFERS", "", 1);
+    EXPECT_EQ(Ask(file_, 96, WTS_EXTRACTDONOTCACHE).hr, WTS_E_FAILEDEXTRACTION);
+    EXPECT_FALSE(std::filesystem::exists(failEntry));
+    EXPECT_EQ(Ask(file_, 96, WTS_EXTRACT).hr, WTS_E_FAILEDEXTRACTION);
+
+    thumbcache::SourceFile source;
+    ASSERT_TRUE(thumbcache::DescribeSource(file_, &source));
+    PngContents recorded;
+    ASSERT_EQ(ReadPngFile(failEntry, 16, &recorded), PngRead::kRead);
+    std::string uri, mtime;
+    for (const PngText& text : recorded.text) {
+        if (text.key == "Thumb::URI") uri = text.value;
+        if (text.key == "Thumb::MTime") mtime = text.value;
+    }
+    EXPECT_EQ(uri, source.uri);
+    EXPECT_EQ(mtime, std::to_string(source.mtime));
+    EXPECT_EQ(std::filesystem::status(failEntry).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(CacheRoot() + "/fail/peekora").permissions(), std::filesystem::perms::owner_all);
+    // The record does not stop the next request from asking the handler, whose success removes it.
+    setenv("PEEKORA_TEST_OFFERS", "item", 1);
+    EXPECT_EQ(Ask(file_, 96, WTS_EXTRACT).hr, S_OK);
+    EXPECT_FALSE(std::filesystem::exists(failEntry));
+    // A file without any handler is no handler's failure.
+    const std::string other = root_.File("notes.unknownext");
+    WriteFileBytes(other, {'h', 'i'});
+    EXPECT_EQ(Ask(other, 96, WTS_EXTRACT).hr, WTS_E_FAILEDEXTRACTION);
+    EXPECT_FALSE(std::filesystem::exists(thumbcache::FailEntryPath(CacheRoot(), thumbcache::FileUri(other))));
 }
 
 }  // namespace

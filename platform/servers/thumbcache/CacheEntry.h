@@ -42,4 +42,10 @@ bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::
 PngWrite WriteEntry(const std::string& root, const SizeFolder& folder, const SourceFile& source,
                     const peekora::Picture& picture, std::string* error);
 
+// root/fail/peekora/<md5 of the URI>.png: where this program records a file whose handler made no
+// thumbnail of it (each program keeps its failures in its own folder below fail/).
+std::string FailEntryPath(const std::string& root, const std::string& uri);
+// Records the failure as a 1x1 transparent PNG with the keys and rules of WriteEntry.
+PngWrite WriteFailEntry(const std::string& root, const SourceFile& source, std::string* error);
+
 }  // namespace thumbcache
