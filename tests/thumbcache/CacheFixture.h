@@ -47,6 +47,7 @@ protected:
         CoUninitialize();
         EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_) << "a bitmap leaked";
         unsetenv("XDG_CACHE_HOME");
+        unsetenv("PEEKORA_WINDOWS_VERSION");
     }
 
     std::string CacheRoot() const { return root_.File("xdg-cache/thumbnails"); }

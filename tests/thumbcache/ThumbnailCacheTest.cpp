@@ -278,7 +278,6 @@ TEST_F(ThumbnailCacheTest, BeforeVersion6TheHandlerIsAskedByPath) {
     ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
     const std::string clip = MakeClip();
     const CacheAnswer answer = Ask(clip, 256, WTS_EXTRACT);
-    unsetenv("PEEKORA_WINDOWS_VERSION");
     EXPECT_EQ(answer.hr, S_OK) << root_.DebugOutput();
     EXPECT_EQ(answer.size.cx, 256);
     EXPECT_TRUE(std::filesystem::exists(EntryOf(clip, 256)));
