@@ -69,14 +69,19 @@ std::string EntryPath(const std::string& root, const SizeFolder& folder, const s
     return root + "/" + folder.name + "/" + EntryFileName(Md5Of(uri));
 }
 
-bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::Picture* picture) {
-    PngContents contents;
-    if (ReadPngFile(entryPath, kMaxEntryPixels, &contents) != PngRead::kRead) return false;
+bool IsEntryOf(const PngContents& contents, const SourceFile& source) {
     const std::optional<std::string> uri = TextValue(contents, "Thumb::URI");
     const std::optional<std::string> mtime = TextValue(contents, "Thumb::MTime");
     const std::optional<std::string> size = TextValue(contents, "Thumb::Size");
     if (!uri || *uri != source.uri || !mtime || !ParsesTo(*mtime, source.mtime)) return false;
-    if (size && !ParsesTo(*size, static_cast<long long>(source.size))) return false;
+    return !size || ParsesTo(*size, static_cast<long long>(source.size));
+}
+
+bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::Picture* picture) {
+    PngContents contents;
+    if (ReadPngFile(entryPath, kMaxEntryPixels, &contents) != PngRead::kRead || !IsEntryOf(contents, source)) {
+        return false;
+    }
     *picture = std::move(contents.picture);
     return true;
 }

@@ -71,7 +71,8 @@ HRESULT AnswerRequest(const std::wstring& itemPath, UINT size, WTS_FLAGS flags, 
     // Thumbnails of the cache's own files are never stored, so the cache cannot feed on itself.
     const bool insideCache = !root.empty() && source.path.rfind(root + "/", 0) == 0;
     const bool store = !root.empty() && !(flags & WTS_EXTRACTDONOTCACHE) && !insideCache;
-    if (root.empty()) Report("not stored: no cache folder (neither XDG_CACHE_HOME nor HOME is set)");
+    if (root.empty() && !(flags & WTS_EXTRACTDONOTCACHE))
+        Report("not stored: no cache folder (neither XDG_CACHE_HOME nor HOME is set)");
     bool handlerFailed = false;
     std::string error;
     const HRESULT hr = Extract(itemPath, source, *folder, &answer->picture, &handlerFailed);
@@ -107,9 +108,10 @@ HRESULT AnswerById(const Md5& id, UINT size, CacheAnswer* answer) {
         SourceFile source;
         if (Md5Of(text.value) != id || text.value.rfind("file://", 0) != 0 ||
             !UnescapeUriPath(text.value.substr(7), &path) || !DescribeSource(path, &source) ||
-            !ReadEntry(entryPath, source, &answer->picture)) {
+            !IsEntryOf(contents, source)) {
             break;
         }
+        answer->picture = std::move(contents.picture);
         answer->cached = true;
         return S_OK;
     }
