@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "pngfile/PngFile.h"
@@ -14,7 +15,9 @@ namespace pngfile {
 // chunks before the pixels.
 bool EncodePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows, const png_text* text, int textCount);
 
-// Decodes the PNG in `file`, refusing more than `maxPixels` pixels.
-PngRead DecodePng(FILE* file, uint64_t maxPixels, PngContents* out);
+// Decodes the PNG held in memory, refusing more than `maxPixels` pixels. The chunks are walked
+// first and a chunk longer than the bytes that follow it is damage, so libpng never allocates more
+// for a chunk than the file holds.
+PngRead DecodePng(const uint8_t* data, size_t size, uint64_t maxPixels, PngContents* out);
 
 }  // namespace pngfile

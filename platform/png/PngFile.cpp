@@ -11,13 +11,27 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "PngCodec.h"
 
 namespace {
+
+// A file descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 // What stands at the target name, seen without following a link.
 enum class Target { kAbsent, kRegularFile, kRefused, kUnknown };
@@ -134,7 +148,8 @@ PngWrite WriteRows(png_uint_32 width, png_uint_32 height, png_bytep* rows, const
         return PngWrite::kFailed;
     }
     const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
-    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Descriptor folderDescriptor(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int folder = folderDescriptor.Get();
     if (folder < 0) {
         *error = "cannot open the folder of " + path + ": " + std::strerror(errno);
         return PngWrite::kFailed;
@@ -169,7 +184,6 @@ PngWrite WriteRows(png_uint_32 width, png_uint_32 height, png_bytep* rows, const
             if (result != PngWrite::kWritten) unlinkat(folder, temporary.c_str(), 0);
         }
     }
-    close(folder);
     return result;
 }
 
@@ -214,19 +228,24 @@ PngWrite WritePicturePng(const peekora::Picture& picture, const std::string& pat
 
 PngRead ReadPngFile(const std::string& path, uint64_t maxPixels, PngContents* out) {
     // Thumbnails are small; a longer file is not read at all.
-    constexpr off_t kMaxFileBytes = 64 << 20;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? PngRead::kMissing : errno == ELOOP ? PngRead::kRefused : PngRead::kDamaged;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(fd, "rb"), &std::fclose);
-    if (!file) {
-        close(fd);
-        return PngRead::kDamaged;
+    constexpr off_t kMaxFileBytes = 16 << 20;
+    const Descriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        return errno == ENOENT ? PngRead::kMissing : errno == ELOOP ? PngRead::kRefused : PngRead::kDamaged;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return PngRead::kRefused;
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return PngRead::kRefused;
     if (st.st_size > kMaxFileBytes) return PngRead::kTooLarge;
     try {
-        return pngfile::DecodePng(file.get(), maxPixels, out);
+        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(fd.Get(), bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;  // shorter than it was: decoded as far as it goes
+            done += static_cast<size_t>(got);
+        }
+        return pngfile::DecodePng(bytes.data(), done, maxPixels, out);
     } catch (const std::bad_alloc&) {
         return PngRead::kTooLarge;
     }

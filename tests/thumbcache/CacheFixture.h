@@ -47,6 +47,7 @@ protected:
         CoUninitialize();
         EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_) << "a bitmap leaked";
         unsetenv("XDG_CACHE_HOME");
+        unsetenv("PEEKORA_WINDOWS_VERSION");
     }
 
     std::string CacheRoot() const { return root_.File("xdg-cache/thumbnails"); }
@@ -60,6 +61,21 @@ protected:
     // The entry of `path` in the folder that serves `size`.
     std::string EntryOf(const std::string& path, UINT size) const {
         return thumbcache::EntryPath(CacheRoot(), *thumbcache::FolderForSize(size), thumbcache::FileUri(path));
+    }
+
+    // The shared bitmap of a plain request, or null (with a test failure).
+    ComPtr<ISharedBitmap> SharedThumbnail(const std::string& path, UINT size) {
+        ComPtr<IShellItem> item;
+        EXPECT_EQ(SHCreateItemFromParsingName(peekora::FromUtf8(path).c_str(), nullptr, IID_IShellItem,
+                                              item.ReleaseAndGetVoidAddress()),
+                  S_OK);
+        ComPtr<ISharedBitmap> shared;
+        if (item) {
+            EXPECT_EQ(
+                cache_->GetThumbnail(item.Get(), size, WTS_EXTRACT, shared.ReleaseAndGetAddressOf(), nullptr, nullptr),
+                S_OK);
+        }
+        return shared;
     }
 
     // Asks the cache; `pixels`, when given, gets the bitmap's picture.

@@ -46,10 +46,13 @@ TEST_F(GioReaderTest, GioFindsAndAcceptsTheStoredEntries) {
     const std::string clip = MakeClip("a clip;100%\xC3\xA9.mkv");
     ASSERT_FALSE(clip.empty());
 
-    ASSERT_EQ(Ask(clip, 96, WTS_EXTRACT).hr, S_OK) << root_.DebugOutput();
-    EXPECT_EQ(GioThumbnail(root_.File("xdg-cache"), clip), "TRUE " + EntryOf(clip, 96));
-    ASSERT_EQ(Ask(clip, 256, WTS_EXTRACT).hr, S_OK);
-    EXPECT_EQ(GioThumbnail(root_.File("xdg-cache"), clip), "TRUE " + EntryOf(clip, 256));
+    // This GLib reads all four size folders and names the largest entry it finds, so each larger
+    // size stored in turn becomes the one gio reports.
+    for (const UINT size : {96u, 256u, 512u, 1024u}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(Ask(clip, size, WTS_EXTRACT).hr, S_OK) << root_.DebugOutput();
+        EXPECT_EQ(GioThumbnail(root_.File("xdg-cache"), clip), "TRUE " + EntryOf(clip, size));
+    }
 
     // A changed file makes the entry invalid for gio as well.
     const std::filesystem::file_time_type later = std::filesystem::last_write_time(clip) + std::chrono::seconds(10);

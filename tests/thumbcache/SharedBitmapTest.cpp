@@ -16,13 +16,8 @@ HBITMAP SmallBitmap() {
 
 TEST_F(SharedBitmapTest, LendsHandsOverAndReplacesItsBitmap) {
     const std::string clip = MakeClip();
-    ComPtr<IShellItem> item;
-    ASSERT_EQ(SHCreateItemFromParsingName(peekora::FromUtf8(clip).c_str(), nullptr, IID_IShellItem,
-                                          item.ReleaseAndGetVoidAddress()),
-              S_OK);
-    ComPtr<ISharedBitmap> shared;
-    ASSERT_EQ(cache_->GetThumbnail(item.Get(), 96, WTS_EXTRACT, shared.ReleaseAndGetAddressOf(), nullptr, nullptr),
-              S_OK);
+    ComPtr<ISharedBitmap> shared = SharedThumbnail(clip, 96);
+    ASSERT_TRUE(shared);
     const int withOne = peekora::LiveBitmapCount();
     EXPECT_EQ(withOne, bitmapsBefore_ + 1);
 

@@ -1,7 +1,9 @@
 // The thumbnail cache server end to end: activated unregistered from beside the runtime, asked for
 // thumbnails of a clip that ReelThumb serves, with its entries checked on disk.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -234,12 +236,20 @@ TEST_F(ThumbnailCacheTest, ADamagedEntryIsAMissAndIsReplaced) {
     EXPECT_EQ(Ask(clip, 96, WTS_INCACHEONLY).flags, WTS_CACHED);
 }
 
-TEST_F(ThumbnailCacheTest, DoNotCacheExtractsWithoutStoring) {
+TEST_F(ThumbnailCacheTest, DoNotCacheAndFilesOfTheCacheItselfAreExtractedWithoutStoring) {
     const std::string clip = MakeClip();
-    const CacheAnswer answer = Ask(clip, 96, WTS_EXTRACTDONOTCACHE);
+    CacheAnswer answer = Ask(clip, 96, WTS_EXTRACTDONOTCACHE);
     EXPECT_EQ(answer.hr, S_OK);
     EXPECT_TRUE(answer.hasBitmap);
     EXPECT_FALSE(std::filesystem::exists(EntryOf(clip, 96)));
+
+    std::filesystem::create_directories(CacheRoot() + "/large");
+    const std::string inside = CacheRoot() + "/large/clip.mkv";
+    std::filesystem::copy_file(clip, inside);
+    answer = Ask(inside, 96, WTS_EXTRACT);
+    EXPECT_EQ(answer.hr, S_OK);
+    EXPECT_TRUE(answer.hasBitmap);
+    EXPECT_FALSE(std::filesystem::exists(EntryOf(inside, 96)));
 }
 
 TEST_F(ThumbnailCacheTest, TheIdOfAnAnswerFindsTheEntryWhileItIsValid) {
@@ -268,7 +278,6 @@ TEST_F(ThumbnailCacheTest, BeforeVersion6TheHandlerIsAskedByPath) {
     ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
     const std::string clip = MakeClip();
     const CacheAnswer answer = Ask(clip, 256, WTS_EXTRACT);
-    unsetenv("PEEKORA_WINDOWS_VERSION");
     EXPECT_EQ(answer.hr, S_OK) << root_.DebugOutput();
     EXPECT_EQ(answer.size.cx, 256);
     EXPECT_TRUE(std::filesystem::exists(EntryOf(clip, 256)));
@@ -292,6 +301,43 @@ TEST_F(ThumbnailCacheTest, WorkerThreadsForcingTheSameEntryLeaveOneWholeEntry) {
     }
     for (std::thread& worker : workers) worker.join();
     for (HRESULT hr : results) EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(Ask(clip, 128, WTS_INCACHEONLY).flags, WTS_CACHED);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CacheRoot() + "/normal"), {}), 1);
+}
+
+TEST_F(ThumbnailCacheTest, TwoProcessesWritingTheSameEntryNeverShowAReaderAPartialFile) {
+    const std::string clip = MakeClip();
+    const auto start = [&]() {
+        char* argv[] = {const_cast<char*>(CACHE_REQUESTER), const_cast<char*>("6"), const_cast<char*>(clip.c_str()),
+                        nullptr};
+        pid_t pid = -1;
+        return posix_spawn(&pid, CACHE_REQUESTER, nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    };
+    const auto wait = [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const pid_t a = start();
+    const pid_t b = start();
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    // Once the entry exists, every read of it is a whole, valid entry.
+    thumbcache::SourceFile source;
+    ASSERT_TRUE(thumbcache::DescribeSource(clip, &source));
+    const std::string entry = EntryOf(clip, 128);
+    int reads = 0;
+    for (int i = 0; i < 2000 && reads < 200; ++i) {
+        if (!std::filesystem::exists(entry)) {
+            usleep(1000);
+            continue;
+        }
+        peekora::Picture picture;
+        ASSERT_TRUE(thumbcache::ReadEntry(entry, source, &picture)) << "read " << reads;
+        ++reads;
+    }
+    EXPECT_EQ(wait(a), 0);
+    EXPECT_EQ(wait(b), 0);
+    EXPECT_GT(reads, 0);
     EXPECT_EQ(Ask(clip, 128, WTS_INCACHEONLY).flags, WTS_CACHED);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CacheRoot() + "/normal"), {}), 1);
 }

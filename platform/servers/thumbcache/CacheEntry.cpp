@@ -39,6 +39,20 @@ bool MakePrivateFolders(const std::string& folder, std::string* error) {
     }
 }
 
+// Writes the picture with the source's keys to `entryPath` inside `folder`, creating the folder.
+PngWrite WriteKeyedPng(const std::string& folder, const std::string& entryPath, const SourceFile& source,
+                       const peekora::Picture& picture, std::string* error) {
+    if (!MakePrivateFolders(folder, error)) return PngWrite::kFailed;
+    PngWriteOptions options;
+    options.mode = 0600;
+    options.fillPlaceholder = false;
+    options.text = {{"Thumb::URI", source.uri},
+                    {"Thumb::MTime", std::to_string(source.mtime)},
+                    {"Thumb::Size", std::to_string(source.size)},
+                    {"Software", "Peekora"}};
+    return WritePicturePng(picture, entryPath, options, error);
+}
+
 }  // namespace
 
 bool DescribeSource(const std::string& path, SourceFile* source) {
@@ -55,29 +69,38 @@ std::string EntryPath(const std::string& root, const SizeFolder& folder, const s
     return root + "/" + folder.name + "/" + EntryFileName(Md5Of(uri));
 }
 
-bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::Picture* picture) {
-    PngContents contents;
-    if (ReadPngFile(entryPath, kMaxEntryPixels, &contents) != PngRead::kRead) return false;
+bool IsEntryOf(const PngContents& contents, const SourceFile& source) {
     const std::optional<std::string> uri = TextValue(contents, "Thumb::URI");
     const std::optional<std::string> mtime = TextValue(contents, "Thumb::MTime");
     const std::optional<std::string> size = TextValue(contents, "Thumb::Size");
     if (!uri || *uri != source.uri || !mtime || !ParsesTo(*mtime, source.mtime)) return false;
-    if (size && !ParsesTo(*size, static_cast<long long>(source.size))) return false;
+    return !size || ParsesTo(*size, static_cast<long long>(source.size));
+}
+
+bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::Picture* picture) {
+    PngContents contents;
+    if (ReadPngFile(entryPath, kMaxEntryPixels, &contents) != PngRead::kRead || !IsEntryOf(contents, source)) {
+        return false;
+    }
     *picture = std::move(contents.picture);
     return true;
 }
 
 PngWrite WriteEntry(const std::string& root, const SizeFolder& folder, const SourceFile& source,
                     const peekora::Picture& picture, std::string* error) {
-    if (!MakePrivateFolders(root + "/" + folder.name, error)) return PngWrite::kFailed;
-    PngWriteOptions options;
-    options.mode = 0600;
-    options.fillPlaceholder = false;
-    options.text = {{"Thumb::URI", source.uri},
-                    {"Thumb::MTime", std::to_string(source.mtime)},
-                    {"Thumb::Size", std::to_string(source.size)},
-                    {"Software", "Peekora"}};
-    return WritePicturePng(picture, EntryPath(root, folder, source.uri), options, error);
+    return WriteKeyedPng(root + "/" + folder.name, EntryPath(root, folder, source.uri), source, picture, error);
+}
+
+std::string FailEntryPath(const std::string& root, const std::string& uri) {
+    return root + "/fail/peekora/" + EntryFileName(Md5Of(uri));
+}
+
+PngWrite WriteFailEntry(const std::string& root, const SourceFile& source, std::string* error) {
+    peekora::Picture transparent;
+    transparent.width = 1;
+    transparent.height = 1;
+    transparent.bgra.assign(4, 0);
+    return WriteKeyedPng(root + "/fail/peekora", FailEntryPath(root, source.uri), source, transparent, error);
 }
 
 }  // namespace thumbcache

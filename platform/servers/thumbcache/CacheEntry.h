@@ -29,10 +29,13 @@ constexpr uint64_t kMaxEntryPixels = 2048 * 2048;
 // root/<folder>/<md5 of the URI>.png
 std::string EntryPath(const std::string& root, const SizeFolder& folder, const std::string& uri);
 
-// The stored picture when the PNG at `entryPath` is a thumbnail of `source` as it is now: its
-// Thumb::URI is the source's URI, its Thumb::MTime the source's modification time and its
-// Thumb::Size, when present, the source's size. Anything else is a miss: no file, a symbolic
-// link, a damaged or oversized PNG, a missing or different key.
+// True when the PNG's keys describe `source` as it is now: its Thumb::URI is the source's URI, its
+// Thumb::MTime the source's modification time and its Thumb::Size, when present, the source's size.
+bool IsEntryOf(const PngContents& contents, const SourceFile& source);
+
+// The stored picture when the PNG at `entryPath` is a thumbnail of `source` as it is now
+// (IsEntryOf). Anything else is a miss: no file, a symbolic link, a damaged or oversized PNG, a
+// missing or different key.
 bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::Picture* picture);
 
 // Stores the picture as the source's thumbnail in `folder` below `root`, with Thumb::URI,
@@ -41,5 +44,11 @@ bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::
 // or anything but a regular file at the entry's name is left alone (kRefused).
 PngWrite WriteEntry(const std::string& root, const SizeFolder& folder, const SourceFile& source,
                     const peekora::Picture& picture, std::string* error);
+
+// root/fail/peekora/<md5 of the URI>.png: where this program records a file whose handler made no
+// thumbnail of it (each program keeps its failures in its own folder below fail/).
+std::string FailEntryPath(const std::string& root, const std::string& uri);
+// Records the failure as a 1x1 transparent PNG with the keys and rules of WriteEntry.
+PngWrite WriteFailEntry(const std::string& root, const SourceFile& source, std::string* error);
 
 }  // namespace thumbcache

@@ -1,6 +1,8 @@
 // The cache's request logic.
 #include "CacheRequest.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -24,9 +26,11 @@ void Report(const std::string& text) {
     OutputDebugStringW(peekora::FromUtf8("ThumbnailCache: " + text).c_str());
 }
 
-// The handler's picture of the file, reduced to the folder's edge when larger.
+// The handler's picture of the file, reduced to the folder's edge when larger. `handlerFailed`
+// tells a handler that made no picture from a file that has no handler.
 HRESULT Extract(const std::wstring& itemPath, const SourceFile& source, const SizeFolder& folder,
-                peekora::Picture* picture) {
+                peekora::Picture* picture, bool* handlerFailed) {
+    *handlerFailed = false;
     const std::wstring extension = peekora::FromUtf8(std::filesystem::path(source.path).extension().string());
     const peekora::HandlerLookup lookup = peekora::FindThumbnailHandler(extension);
     if (!lookup.handler) {
@@ -40,6 +44,7 @@ HRESULT Extract(const std::wstring& itemPath, const SourceFile& source, const Si
     peekora::Picture extracted;
     if (FAILED(hr) || !PictureFromBitmap(bitmap.Get(), &extracted)) {
         Report("the handler gave no thumbnail of " + source.path + " (" + stage + ")");
+        *handlerFailed = true;
         return WTS_E_FAILEDEXTRACTION;
     }
     return FitPicture(extracted, folder.edge, false, picture);
@@ -63,13 +68,27 @@ HRESULT AnswerRequest(const std::wstring& itemPath, UINT size, WTS_FLAGS flags, 
     if (flags & WTS_INCACHEONLY) return WTS_E_FAILEDEXTRACTION;
 
     answer->cached = false;
-    const HRESULT hr = Extract(itemPath, source, *folder, &answer->picture);
-    if (FAILED(hr)) return hr;
-    if (!(flags & WTS_EXTRACTDONOTCACHE)) {
-        std::string error = "no cache folder (neither XDG_CACHE_HOME nor HOME is set)";
-        if (root.empty() || WriteEntry(root, *folder, source, answer->picture, &error) != PngWrite::kWritten) {
+    // Thumbnails of the cache's own files are never stored, so the cache cannot feed on itself.
+    const bool insideCache = !root.empty() && source.path.rfind(root + "/", 0) == 0;
+    const bool store = !root.empty() && !(flags & WTS_EXTRACTDONOTCACHE) && !insideCache;
+    if (root.empty() && !(flags & WTS_EXTRACTDONOTCACHE))
+        Report("not stored: no cache folder (neither XDG_CACHE_HOME nor HOME is set)");
+    bool handlerFailed = false;
+    std::string error;
+    const HRESULT hr = Extract(itemPath, source, *folder, &answer->picture, &handlerFailed);
+    if (FAILED(hr)) {
+        // Recorded for the cache's readers; this cache itself asks the handler again next time,
+        // since a handler may have been installed or repaired since.
+        if (store && handlerFailed && WriteFailEntry(root, source, &error) != PngWrite::kWritten) {
+            Report("failure not recorded: " + error);
+        }
+        return hr;
+    }
+    if (store) {
+        if (WriteEntry(root, *folder, source, answer->picture, &error) != PngWrite::kWritten) {
             Report("not stored: " + error);
         }
+        unlink(FailEntryPath(root, source.uri).c_str());
     }
     return S_OK;
 }
@@ -89,9 +108,10 @@ HRESULT AnswerById(const Md5& id, UINT size, CacheAnswer* answer) {
         SourceFile source;
         if (Md5Of(text.value) != id || text.value.rfind("file://", 0) != 0 ||
             !UnescapeUriPath(text.value.substr(7), &path) || !DescribeSource(path, &source) ||
-            !ReadEntry(entryPath, source, &answer->picture)) {
+            !IsEntryOf(contents, source)) {
             break;
         }
+        answer->picture = std::move(contents.picture);
         answer->cached = true;
         return S_OK;
     }

@@ -21,7 +21,10 @@ struct CacheAnswer {
 // - WTS_INCACHEONLY without such an entry is WTS_E_FAILEDEXTRACTION;
 // - otherwise the file's handler (found by extension in the registry) is asked for the folder's
 //   edge as the shell asks it, and its picture, reduced to the edge when larger, is stored unless
-//   WTS_EXTRACTDONOTCACHE says not to; no handler or a failed request is WTS_E_FAILEDEXTRACTION.
+//   WTS_EXTRACTDONOTCACHE says not to or the file lies inside the cache folder; no handler or a
+//   failed request is WTS_E_FAILEDEXTRACTION. A handler's failure is recorded in the program's
+//   fail folder (FailEntryPath) under the same conditions, and a later success removes it; the
+//   record never stops a later request from asking the handler.
 // A file that cannot be inspected is HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) (or access denied).
 // `id` gets the MD5 of the file's URI, the entry's name.
 HRESULT AnswerRequest(const std::wstring& itemPath, UINT size, WTS_FLAGS flags, CacheAnswer* answer, Md5* id);
