@@ -1,4 +1,4 @@
-// Still-picture thumbnails: sniffing, header facts (JPEG orientation, GIF screen), one decode.
+// Still-picture thumbnails: sniffing, header facts (JPEG and TIFF orientation, GIF screen), one decode.
 #include "ImageThumbnailProvider.h"
 
 #include <new>
@@ -7,6 +7,7 @@
 #include "ImageSniffer.h"
 #include "JpegOrientation.h"
 #include "StreamReader.h"
+#include "TiffOrientation.h"
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
 
@@ -50,6 +51,12 @@ bool ImageThumbnailProvider::ReadHeaderFacts(const std::wstring& extension, uint
         if (reader.Rewind()) ReadJpegOrientation(stream, &orientation);
         reader.Rewind();
         LogMessage(L"Jpeg detected. Determined orientation: %i", orientation);
+        return true;
+    }
+    if (IsTiffExtension(extension)) {
+        if (reader.Rewind()) ReadTiffOrientation(stream, &orientation);
+        reader.Rewind();
+        LogMessage(L"Tiff detected. Determined orientation: %i", orientation);
         return true;
     }
     if (extension == L"gif") {

@@ -1,4 +1,4 @@
-// PictThumb through COM: every sniffed format decoded, Exif orientations, big photos, GIF
+// PictThumb through COM: every sniffed format decoded, Exif and TIFF orientations, big photos, GIF
 // screens, disguised files and damaged pictures, with no bitmap left behind.
 #include <gtest/gtest.h>
 
@@ -175,6 +175,35 @@ TEST_F(PictThumbTest, AppliesEachExifOrientationOnceInBothByteOrders) {
                            32);
         }
     }
+}
+
+// Uncompressed RGB quadrants in the corner colours of ExpectedCorners(1).
+Bytes QuadrantRgb(int width, int height) {
+    Bytes rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool top = y < height / 2, left = x < width / 2;
+            const uint32_t colour = top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite);
+            Append(rgb, {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                         static_cast<uint8_t>(colour)});
+        }
+    }
+    return rgb;
+}
+
+TEST_F(PictThumbTest, AppliesEachTiffOrientationInBothByteOrders) {
+    const Bytes rgb = QuadrantRgb(64, 32);
+    for (bool bigEndian : {true, false}) {
+        for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << (bigEndian ? "MM " : "II ") << orientation);
+            const Bytes tiff = TiffFile(64, 32, rgb, orientation, bigEndian);
+            // Nameless (sniffed) and by its name in upper case.
+            ExpectOriented(Request(RequestProtocol::NamelessStream, "oriented.tif", tiff, 256), orientation, 64, 32);
+            ExpectOriented(Request(RequestProtocol::Item, "ORIENTED.TIFF", tiff, 256), orientation, 64, 32);
+        }
+    }
+    // An orientation value without meaning shows the picture as stored.
+    ExpectOriented(Request(RequestProtocol::Item, "nine.tif", TiffFile(64, 32, rgb, 9, false), 256), 1, 64, 32);
 }
 
 TEST_F(PictThumbTest, OrientationComesFromTheFirstApp1Only) {
