@@ -25,6 +25,14 @@ constexpr int32_t kMaxLowres = 3;
 // Screens above 64 Mpixel (a 256 MiB canvas) are refused instead of being allocated in the host.
 constexpr uint64_t kMaxGifScreenPixels = uint64_t{1} << 26;
 
+// Formats whose header resolution fields say how the picture was printed or which screen mode
+// it was drawn in, not the shape of its pixels: PCX writers fill them with dots per inch or with
+// the screen size (320 x 200), whose ratio the decoder reports as the sample aspect ratio. Their
+// pixels are shown square, so that no picture is stretched or gains a column.
+bool HeaderResolutionIsNoPixelShape(AVCodecID codec) {
+    return codec == AV_CODEC_ID_PCX;
+}
+
 }  // namespace
 
 IUnknown* ImageThumbnailProvider::Create() {
@@ -95,6 +103,8 @@ int32_t ImageThumbnailProvider::DecodeFirstPicture(bool isGif, uint16_t screenWi
         input.SelectedStream()->codecpar->width = screenWidth;
         input.SelectedStream()->codecpar->height = screenHeight;
     }
+    if (AVStream* stream = input.SelectedStream(); stream && HeaderResolutionIsNoPixelShape(stream->codecpar->codec_id))
+        stream->sample_aspect_ratio = av_make_q(1, 1);
     frameMode = false;
     bool faulted = false;
     return input.ReadThumbnail(*this, edge, bitmap, &faulted, false);

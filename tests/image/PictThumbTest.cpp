@@ -267,21 +267,60 @@ TEST_F(PictThumbTest, AnimatedGifThumbnailFollowsTheLogicalScreen) {
     }
 }
 
-// A PCX header for an 8-bit, run-length picture of the given size, line length and planes.
-Bytes PcxHeader(uint16_t width, uint16_t height, uint16_t bytesPerLine, uint8_t planes) {
+// A PCX header for an 8-bit, run-length picture of the given size, line length, planes and
+// horizontal and vertical resolution fields.
+Bytes PcxHeader(uint16_t width, uint16_t height, uint16_t bytesPerLine, uint8_t planes, uint16_t horizontal = 72,
+                uint16_t vertical = 72) {
     Bytes header{0x0A, 5, 1, 8};
     PutU16(header, 0, false);
     PutU16(header, 0, false);
     PutU16(header, static_cast<uint16_t>(width - 1), false);
     PutU16(header, static_cast<uint16_t>(height - 1), false);
-    PutU16(header, 72, false);
-    PutU16(header, 72, false);
+    PutU16(header, horizontal, false);
+    PutU16(header, vertical, false);
     header.resize(65, 0);
     header.push_back(planes);
     PutU16(header, bytesPerLine, false);
     PutU16(header, 1, false);
     header.resize(128, 0);
     return header;
+}
+
+// A one-colour (kSolid) 8-bit PCX with a 256-colour palette, every line stored as literals.
+Bytes SolidPcx(uint16_t width, uint16_t height, uint16_t horizontal, uint16_t vertical) {
+    const uint16_t bytesPerLine = static_cast<uint16_t>((width + 1) & ~1);
+    Bytes pcx = PcxHeader(width, height, bytesPerLine, 1, horizontal, vertical);
+    pcx.insert(pcx.end(), size_t{bytesPerLine} * height, 0x01);
+    pcx.push_back(0x0C);
+    Bytes palette(768, 0);
+    palette[3] = kSolid >> 16;
+    palette[4] = (kSolid >> 8) & 0xFF;
+    palette[5] = kSolid & 0xFF;
+    Append(pcx, palette);
+    return pcx;
+}
+
+TEST_F(PictThumbTest, PcxResolutionFieldsDoNotChangeThePixelShape) {
+    struct Case {
+        const char* name;
+        uint16_t width, height, horizontal, vertical;
+        UINT edge;
+        int thumbWidth, thumbHeight;
+    };
+    const Case cases[] = {
+        {"cga_screen_size", 320, 200, 320, 200, 256, 256, 160}, {"three_by_three_at_4_3", 3, 3, 4, 3, 256, 3, 3},
+        {"taller_resolution", 40, 30, 75, 150, 256, 40, 30},    {"no_resolution", 40, 30, 0, 0, 256, 40, 30},
+        {"square_resolution", 300, 100, 96, 96, 150, 150, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Thumbnail t = Request(RequestProtocol::NamelessStream, std::string(c.name) + ".pcx",
+                                    SolidPcx(c.width, c.height, c.horizontal, c.vertical), c.edge);
+        ASSERT_EQ(t.result, S_OK);
+        EXPECT_EQ(t.width, c.thumbWidth);
+        EXPECT_EQ(t.height, c.thumbHeight);
+        ExpectCentre(t, kSolid, 2);  // scaled pictures may round by one
+    }
 }
 
 TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {
