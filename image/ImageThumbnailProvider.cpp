@@ -92,6 +92,8 @@ int32_t ImageThumbnailProvider::DecodeFirstPicture(bool isGif, uint16_t screenWi
     if (result < 0) return result;
     MediaInput input(*source, location, kMediaImage);
     input.AllowReducedResolution(kMaxLowres, edge);
+    // A JPEG cut inside its scan data decodes to its first rows; the rest stays grey.
+    input.StartPicturesNeutral(AV_CODEC_ID_MJPEG);
     result = input.Open(settings.CoverArt, frameMode);
     if (result < 0) return result;
     if (isGif && input.SelectedStream()) {

@@ -177,6 +177,25 @@ TEST_F(PictThumbTest, AppliesEachExifOrientationOnceInBothByteOrders) {
     }
 }
 
+TEST_F(PictThumbTest, JpegCutInItsScanShowsTheRestNeutralGrey) {
+    const Bytes jpeg = QuadrantJpeg(320, 240);
+    // Cut a little past the middle of the file: the top half decodes, the bottom rows do not.
+    const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 6 / 10));
+    const Thumbnail t = Request(RequestProtocol::NamelessStream, "cut.jpg", cut, 256);
+    ASSERT_EQ(t.result, S_OK);
+    ASSERT_EQ(t.width, 256);
+    ASSERT_EQ(t.height, 192);
+    EXPECT_TRUE(NearColour(t.At(10, 10), kRed, 40)) << std::hex << t.At(10, 10);
+    EXPECT_TRUE(NearColour(t.At(245, 10), kGreen, 40)) << std::hex << t.At(245, 10);
+    for (int x : {10, 128, 245}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(NearColour(t.At(x, 186), 0x808080, 6)) << std::hex << t.At(x, 186);
+    }
+    // The same picture whole is not touched by the grey start.
+    const Thumbnail whole = Request(RequestProtocol::NamelessStream, "whole.jpg", jpeg, 256);
+    ExpectOriented(whole, 1, 256, 192);
+}
+
 // Uncompressed RGB quadrants in the corner colours of ExpectedCorners(1).
 Bytes QuadrantRgb(int width, int height) {
     Bytes rgb;
