@@ -14,20 +14,10 @@
 #   test-pattern.ts        MPEG-2 in an MPEG transport stream
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 OUTDIR" >&2
-  exit 2
-fi
-out=$1
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../lib/samples.sh" "$@"
 
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
 
-about() { printf '%s\t%s\t%s\n' "$@" >>"$out/about.tsv"; }
-font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 # A moving colour gradient with a title on it, in the given size.
 titled() { echo "gradients=s=$1:speed=0.02:r=25:d=$2,drawtext=fontfile=$font:text='$3':fontsize=$4:fontcolor=white:borderw=3:x=(w-text_w)/2:y=(h-text_h)/2"; }
 
