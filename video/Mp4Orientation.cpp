@@ -21,19 +21,20 @@ enum class Walk {
 };
 
 // The linear part of a transformation matrix: x' = a x + c y, y' = b x + d y, each entry a
-// signed fixed-point number with `fraction` bits after the point.
+// signed fixed-point number with `fraction` bits after the point. 128 bits hold the sum of two
+// products of 32-bit entries whatever they are.
 struct Linear {
-    int64_t a = 1, b = 0, c = 0, d = 1;
+    __int128 a = 1, b = 0, c = 0, d = 1;
     int fraction = 0;
 };
 
 Linear FromFile(const uint32_t (&matrix)[9]) {
-    const auto entry = [](uint32_t value) { return static_cast<int64_t>(static_cast<int32_t>(value)); };
+    const auto entry = [](uint32_t value) { return static_cast<__int128>(static_cast<int32_t>(value)); };
     return {entry(matrix[0]), entry(matrix[1]), entry(matrix[3]), entry(matrix[4]), 16};
 }
 
 // The track's transformation followed by the movie's, as the format applies them (row vectors:
-// the product track x movie). Two 16.16 factors give exact 32.32 sums that fit 64 bits.
+// the product track x movie). Two 16.16 factors give exact 32.32 entries.
 Linear Compose(const Linear& track, const Linear& movie) {
     return {track.a * movie.a + track.b * movie.c, track.a * movie.b + track.b * movie.d,
             track.c * movie.a + track.d * movie.c, track.c * movie.b + track.d * movie.d,
