@@ -1,4 +1,4 @@
-// Still-picture thumbnails: sniffing, header facts (JPEG orientation, GIF screen), one decode.
+// Still-picture thumbnails: sniffing, header facts (JPEG and TIFF orientation, GIF screen), one decode.
 #include "ImageThumbnailProvider.h"
 
 #include <new>
@@ -7,6 +7,7 @@
 #include "ImageSniffer.h"
 #include "JpegOrientation.h"
 #include "StreamReader.h"
+#include "TiffOrientation.h"
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
 
@@ -23,6 +24,14 @@ constexpr int32_t kMaxLowres = 3;
 // whatever the size of the images in the file: a 2 KiB file can ask for hundreds of megabytes.
 // Screens above 64 Mpixel (a 256 MiB canvas) are refused instead of being allocated in the host.
 constexpr uint64_t kMaxGifScreenPixels = uint64_t{1} << 26;
+
+// Formats whose header resolution fields say how the picture was printed or which screen mode
+// it was drawn in, not the shape of its pixels: PCX writers fill them with dots per inch or with
+// the screen size (320 x 200), whose ratio the decoder reports as the sample aspect ratio. Their
+// pixels are shown square, so that no picture is stretched or gains a column.
+bool HeaderResolutionIsNoPixelShape(AVCodecID codec) {
+    return codec == AV_CODEC_ID_PCX;
+}
 
 }  // namespace
 
@@ -52,6 +61,12 @@ bool ImageThumbnailProvider::ReadHeaderFacts(const std::wstring& extension, uint
         LogMessage(L"Jpeg detected. Determined orientation: %i", orientation);
         return true;
     }
+    if (IsTiffExtension(extension)) {
+        if (reader.Rewind()) ReadTiffOrientation(stream, &orientation);
+        reader.Rewind();
+        LogMessage(L"Tiff detected. Determined orientation: %i", orientation);
+        return true;
+    }
     if (extension == L"gif") {
         GifScreenSize screen;
         const bool read = reader.Rewind() && ReadGifScreenSize(stream, &screen);
@@ -77,6 +92,8 @@ int32_t ImageThumbnailProvider::DecodeFirstPicture(bool isGif, uint16_t screenWi
     if (result < 0) return result;
     MediaInput input(*source, location, kMediaImage);
     input.AllowReducedResolution(kMaxLowres, edge);
+    // A JPEG cut inside its scan data decodes to its first rows; the rest stays grey.
+    input.StartPicturesNeutral(AV_CODEC_ID_MJPEG);
     result = input.Open(settings.CoverArt, frameMode);
     if (result < 0) return result;
     if (isGif && input.SelectedStream()) {
@@ -88,6 +105,8 @@ int32_t ImageThumbnailProvider::DecodeFirstPicture(bool isGif, uint16_t screenWi
         input.SelectedStream()->codecpar->width = screenWidth;
         input.SelectedStream()->codecpar->height = screenHeight;
     }
+    if (AVStream* stream = input.SelectedStream(); stream && HeaderResolutionIsNoPixelShape(stream->codecpar->codec_id))
+        stream->sample_aspect_ratio = av_make_q(1, 1);
     frameMode = false;
     bool faulted = false;
     return input.ReadThumbnail(*this, edge, bitmap, &faulted, false);

@@ -15,8 +15,8 @@ private:
     void GuessLocation(IStream* stream, std::wstring& location) override;
     ProcessingResult MakeThumbnail(HBITMAP* bitmap) override;
 
-    // Reads what the file tells beyond the decoder: the JPEG orientation, or the GIF logical
-    // screen. False when the picture cannot be made (a GIF screen without area).
+    // Reads what the file tells beyond the decoder: the JPEG or TIFF orientation, or the GIF
+    // logical screen. False when the picture cannot be made (a GIF screen without area).
     bool ReadHeaderFacts(const std::wstring& extension, uint16_t* screenWidth, uint16_t* screenHeight);
     int32_t DecodeFirstPicture(bool isGif, uint16_t screenWidth, uint16_t screenHeight, HBITMAP* bitmap);
 };

@@ -2,7 +2,8 @@
 # The thumbnail demo: builds Peekora, registers the handler libraries in the default
 # $PEEKORA_ROOT, associates media extensions with them, and thumbnails the given files and
 # folders (without arguments: a generated sample set) the way the desktop shell asks for them.
-# Writes the PNGs and an index.html contact sheet into an output folder and prints the table.
+# Writes the PNGs and an index.html page (Peekora's thumbnails beside the desktop's own
+# thumbnailers' pictures) into an output folder and prints the table.
 #
 #   scripts/demo.sh [FILE|FOLDER ...]       (DEMO_OUT=folder, default ./demo-out)
 set -euo pipefail
@@ -58,6 +59,7 @@ fi
 mkdir -p "$out"
 rm -rf "$out/thumbnails"
 files=()
+abouts=()
 if ((${#inputs[@]} == 0)); then
   rm -rf "$out/samples"
   mkdir -p "$out/samples"
@@ -66,6 +68,9 @@ if ((${#inputs[@]} == 0)); then
     name=$(basename "$script" .sh)
     echo "demo: generating $name samples"
     bash "$script" "$out/samples/$name" || note_missing "sample script $name.sh failed"
+    # Descriptions written by the script beside its samples, or kept beside the script.
+    abouts+=(--about "$out/samples/$name/about.tsv" "$out/samples/$name"
+             --about "$root_dir/scripts/samples/$name.about.tsv" "$out/samples/$name")
   done
   inputs=("$out/samples")
 fi
@@ -98,47 +103,12 @@ else
   for f in "${files[@]}"; do printf '%s\t-\tnot requested\t-\t0.0\t-\n' "$f" >>"$table"; done
 fi
 
-# --- contact sheet ----------------------------------------------------------------------------
-python3 - "$table" "$out/index.html" "$out" "${missing[@]+"${missing[@]}"}" <<'PY'
-import html, os, sys, urllib.parse
-
-table, page, out, missing = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-rows = [line.rstrip("\n").split("\t") for line in open(table, encoding="utf-8") if line.strip()]
-cells = []
-for row in rows:
-    row += ["-"] * (6 - len(row))
-    file, handler, result, size, ms, png = row[:6]
-    if png != "-" and os.path.exists(png):
-        src = urllib.parse.quote(os.path.relpath(png, out))
-        picture = f'<img src="{src}" alt="thumbnail of {html.escape(os.path.basename(file))}">'
-    else:
-        picture = '<div class="none">no picture</div>'
-    ok = "ok" if result == "S_OK" else "failed"
-    cells.append(
-        f'<figure class="{ok}">{picture}<figcaption><b title="{html.escape(file)}">'
-        f"{html.escape(os.path.basename(file))}</b><br>{html.escape(handler)} &middot; "
-        f"{html.escape(result)} &middot; {html.escape(size)} &middot; {html.escape(ms)} ms</figcaption></figure>")
-notes = "".join(f"<li>{html.escape(m)}</li>" for m in missing)
-with open(page, "w", encoding="utf-8") as f:
-    f.write(f"""<!doctype html>
-<html><head><meta charset="utf-8"><title>Peekora thumbnails</title>
-<style>
-body {{ font-family: sans-serif; background: #f4f4f4; margin: 2em; }}
-figure {{ display: inline-block; vertical-align: top; width: 272px; margin: 8px; padding: 8px;
-         background: white; border: 1px solid #ccc; }}
-figure.failed {{ border-color: #c33; }}
-img, .none {{ display: block; margin: auto; max-width: 256px; max-height: 256px;
-              background: repeating-conic-gradient(#ddd 0 25%, #fff 0 50%) 0 0 / 16px 16px; }}
-.none {{ width: 256px; height: 144px; line-height: 144px; text-align: center; color: #888; }}
-figcaption {{ font-size: 12px; margin-top: 6px; word-wrap: break-word; }}
-</style></head><body>
-<h1>Peekora thumbnails</h1>
-<p>{len(rows)} files, {sum(r[2] == "S_OK" for r in rows)} thumbnails.</p>
-{f"<ul>{notes}</ul>" if notes else ""}
-{"".join(cells)}
-</body></html>
-""")
-PY
+# --- the page -----------------------------------------------------------------------------------
+# Sections for video, audio and images; each card says what its sample shows and what the right
+# result looks like, and puts the desktop's own thumbnailer's picture beside Peekora's.
+notes=()
+for m in "${missing[@]+"${missing[@]}"}"; do notes+=(--note "$m"); done
+python3 "$root_dir/scripts/lib/demo-page.py" "$table" "$out" "${abouts[@]+"${abouts[@]}"}" "${notes[@]+"${notes[@]}"}"
 
 echo
 {
@@ -152,4 +122,4 @@ if ((${#missing[@]})); then
   echo "Missing or failed:"
   for m in "${missing[@]}"; do echo "  - $m"; done
 fi
-echo "Contact sheet: $out/index.html"
+echo "Demo page: $out/index.html"

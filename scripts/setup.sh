@@ -14,6 +14,7 @@ packages=(
   libgnome-desktop-4-dev bubblewrap libglib2.0-bin
   tumbler dbus dbus-daemon
   ffmpegthumbnailer
+  libgdk-pixbuf2.0-bin
 )
 
 missing=()

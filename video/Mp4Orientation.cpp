@@ -1,8 +1,9 @@
-// The moov/trak/tkhd box walk behind the MPEG-4 orientation.
+// The moov/mvhd and moov/trak/tkhd box walk behind the MPEG-4 orientation.
 #include "Mp4Orientation.h"
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "StreamReader.h"
 
@@ -14,10 +15,48 @@ constexpr int kMaxBoxes = 100000;
 constexpr uint64_t kNoEnd = std::numeric_limits<uint64_t>::max();
 
 enum class Walk {
-    Found,     // a matrix was read; the walk is over
+    Found,     // the track's matrix was read; the walk is over
     Stop,      // unreadable or invalid data; the walk is over
     NotFound,  // this level holds no matching track; the parent goes on with its siblings
 };
+
+// The linear part of a transformation matrix: x' = a x + c y, y' = b x + d y, each entry a
+// signed fixed-point number with `fraction` bits after the point. 128 bits hold the sum of two
+// products of 32-bit entries whatever they are.
+struct Linear {
+    __int128 a = 1, b = 0, c = 0, d = 1;
+    int fraction = 0;
+};
+
+Linear FromFile(const uint32_t (&matrix)[9]) {
+    const auto entry = [](uint32_t value) { return static_cast<__int128>(static_cast<int32_t>(value)); };
+    return {entry(matrix[0]), entry(matrix[1]), entry(matrix[3]), entry(matrix[4]), 16};
+}
+
+// The track's transformation followed by the movie's, as the format applies them (row vectors:
+// the product track x movie). Two 16.16 factors give exact 32.32 entries.
+Linear Compose(const Linear& track, const Linear& movie) {
+    return {track.a * movie.a + track.b * movie.c, track.a * movie.b + track.b * movie.d,
+            track.c * movie.a + track.d * movie.c, track.c * movie.b + track.d * movie.d,
+            track.fraction + movie.fraction};
+}
+
+// The orientation code whose turn or mirror the matrix is exactly, or 0 for any other matrix
+// (scaled, sheared, or turned by another angle).
+uint16_t OrientationOf(const Linear& m) {
+    const int64_t one = int64_t{1} << m.fraction;
+    struct Row {
+        int a, b, c, d;
+        uint16_t code;
+    };
+    static constexpr Row kRows[] = {
+        {1, 0, 0, 1, 1}, {-1, 0, 0, 1, 2}, {-1, 0, 0, -1, 3}, {1, 0, 0, -1, 4},
+        {0, 1, 1, 0, 5}, {0, 1, -1, 0, 6}, {0, -1, -1, 0, 7}, {0, -1, 1, 0, 8},
+    };
+    for (const Row& row : kRows)
+        if (m.a == row.a * one && m.b == row.b * one && m.c == row.c * one && m.d == row.d * one) return row.code;
+    return 0;
+}
 
 class BoxWalker {
 public:
@@ -32,6 +71,12 @@ public:
             Level(0, kNoEnd);
         }
         stream_.Seek(static_cast<int64_t>(start), STREAM_SEEK_SET);
+        if (track_) {
+            // Without a movie header the movie's transformation is the identity.
+            if (const uint16_t code = OrientationOf(Compose(*track_, movie_.value_or(Linear{})))) orientation_ = code;
+        } else if (invalid_) {
+            orientation_ = 1;
+        }
         return orientation_;
     }
 
@@ -57,6 +102,12 @@ private:
         return true;
     }
 
+    bool ReadMatrix(uint32_t (&matrix)[9], uint64_t end) {
+        for (uint32_t& value : matrix)
+            if (!ReadBe32(value, end)) return false;
+        return true;
+    }
+
     bool Fits(uint64_t size, uint64_t end) const { return position_ <= end && end - position_ >= size; }
 
     // Moves forward to `target`; a target before the current position is refused.
@@ -68,8 +119,11 @@ private:
         return true;
     }
 
-    // The boxes of one level, up to `end` (the parent's end, or no limit at the top).
+    // The boxes of one level, up to `end` (the parent's end, or no limit at the top). Inside the
+    // movie box the movie header is read too, before or after the track: a track found first
+    // lets the walk go on through the movie's other boxes for it.
     Walk Level(int depth, uint64_t end) {
+        const bool movieLevel = depth == 1;
         while (position_ < end) {
             if (++boxes_ > kMaxBoxes) return Walk::Stop;
             const uint64_t boxStart = position_;
@@ -87,19 +141,21 @@ private:
             if (size > end - boxStart) return Walk::Stop;
             const uint64_t boxEnd = boxStart + size;
 
-            if (std::memcmp(type, kPath[depth], 4) != 0) {
-                if (!SeekTo(boxEnd)) return Walk::Stop;
-                continue;
+            if (movieLevel && !movie_ && std::memcmp(type, "mvhd", 4) == 0) {
+                MovieHeader(boxEnd);
+                if (track_) return Walk::Found;
+            } else if (std::memcmp(type, kPath[depth], 4) == 0 && !(movieLevel && track_)) {
+                Walk result = depth == 2 ? TrackHeader(boxEnd) : Level(depth + 1, boxEnd);
+                if (result == Walk::Found && movieLevel && !movie_) result = Walk::NotFound;
+                if (result != Walk::NotFound) return result;
             }
-            Walk result = depth == 2 ? TrackHeader(boxEnd) : Level(depth + 1, boxEnd);
-            if (result != Walk::NotFound) return result;
             if (!SeekTo(boxEnd)) return Walk::Stop;
         }
-        return Walk::NotFound;
+        return movieLevel && track_ ? Walk::Found : Walk::NotFound;
     }
 
     Walk Invalid() {
-        orientation_ = 1;
+        invalid_ = true;
         return Walk::Stop;
     }
 
@@ -109,20 +165,25 @@ private:
         if (!SeekTo(position_ + 12) || !ReadBe32(trackId, end)) return Walk::Stop;
         if (static_cast<int32_t>(trackId) != trackId_) return Walk::NotFound;
         uint32_t matrix[9];
-        if (!SeekTo(position_ + 24)) return Walk::Stop;
-        for (uint32_t& value : matrix)
-            if (!ReadBe32(value, end)) return Walk::Stop;
-        constexpr uint32_t kOne = 0x00010000, kMinusOne = 0xFFFF0000;
-        const uint32_t a = matrix[0], b = matrix[1], c = matrix[3], d = matrix[4];
-        if (a == kOne && b == 0 && c == 0 && d == kOne)
-            orientation_ = 1;
-        else if (a == 0 && b == kOne && c == kMinusOne && d == 0)
-            orientation_ = 6;
-        else if (a == 0 && b == kMinusOne && c == kOne && d == 0)
-            orientation_ = 8;
-        else if (a == kMinusOne && b == 0 && c == 0 && d == kMinusOne)
-            orientation_ = 3;
+        if (!SeekTo(position_ + 24) || !ReadMatrix(matrix, end)) return Walk::Stop;
+        track_ = FromFile(matrix);
         return Walk::Found;
+    }
+
+    // The movie header's matrix, in the layout its version gives (64-bit times in version 1).
+    // A header that cannot be read, or of an unknown version, counts as the identity.
+    void MovieHeader(uint64_t end) {
+        movie_ = Linear{};
+        uint8_t version = 0;
+        if (!Read(&version, 1, end) || version > 1) return;
+        const uint64_t matrixAt = version == 1 ? 48 : 36;  // after times, scale, duration, rate, volume
+        uint32_t matrix[9];
+        if (!Fits(matrixAt - 1 + sizeof matrix, end) || !SeekTo(position_ + matrixAt - 1) || !ReadMatrix(matrix, end))
+            return;
+        // A singular matrix would flatten the picture to a line: no writer means that (a header
+        // left all zero says nothing), so the track's matrix alone decides.
+        const Linear read = FromFile(matrix);
+        if (read.a * read.d - read.b * read.c != 0) movie_ = read;
     }
 
     StreamReader stream_;
@@ -130,6 +191,9 @@ private:
     uint16_t orientation_;
     uint64_t position_ = 0;
     int boxes_ = 0;
+    std::optional<Linear> track_;  // the matrix of the wanted track, once read
+    std::optional<Linear> movie_;  // the movie header's matrix, once read
+    bool invalid_ = false;         // a box size below its header's (the file is no MPEG-4 one)
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FaultGuard.h"
+#include "NeutralPicture.h"
 #include "ThumbnailSize.h"
 #include "engine/FileExtension.h"
 #include "engine/MediaInput.h"
@@ -203,6 +204,7 @@ int32_t MediaInput::OpenDecoder(const StreamChoice& choice) {
     codecContext_->lowres = ChooseLowres(choice.decoder, selectedStream_, maxLowres_, lowresEdge_);
     // A header claiming a huge picture fails its decode instead of allocating gigabytes.
     codecContext_->max_pixels = MaxPixels();
+    if (choice.decoder && choice.decoder->id == neutralCodec_) codecContext_->get_buffer2 = GetNeutralPictureBuffer;
     AVCodecContext* decoderContext = codecContext_.get();
     const AVCodec* decoder = choice.decoder;
     if (!Guarded(L"Access Violation exception while calling avcodec_open2.",

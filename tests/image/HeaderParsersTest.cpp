@@ -1,11 +1,12 @@
 // The handler's byte-level parsers on memory streams: format sniffing, the JPEG orientation
-// walk and the GIF screen size, including damaged and truncated heads.
+// walk, the TIFF orientation entry and the GIF screen size, including damaged and truncated heads.
 #include <gtest/gtest.h>
 
 #include "GifScreen.h"
 #include "ImageBytes.h"
 #include "ImageSniffer.h"
 #include "JpegOrientation.h"
+#include "TiffOrientation.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/shell.h"
 
@@ -188,14 +189,66 @@ std::vector<OrientationCase> OrientationCases() {
     return cases;
 }
 
-TEST_F(HeaderParsers, JpegOrientationIsFoundInTheFirstApp1OrLeftAlone) {
-    for (const OrientationCase& c : OrientationCases()) {
+// Runs an orientation reader over each case, starting from orientation 1.
+void ExpectOrientations(const std::vector<OrientationCase>& cases, bool (*read)(IStream*, uint16_t*)) {
+    for (const OrientationCase& c : cases) {
         SCOPED_TRACE(c.name);
         Stream stream(c.bytes);
         uint16_t orientation = 1;
-        EXPECT_EQ(ReadJpegOrientation(stream.p, &orientation), c.found);
+        EXPECT_EQ(read(stream.p, &orientation), c.found);
         EXPECT_EQ(orientation, c.orientation);
     }
+}
+
+TEST_F(HeaderParsers, JpegOrientationIsFoundInTheFirstApp1OrLeftAlone) {
+    ExpectOrientations(OrientationCases(), ReadJpegOrientation);
+}
+
+std::vector<OrientationCase> TiffOrientationCases() {
+    const Bytes pixels(2 * 2 * 3, 0x80);
+    std::vector<OrientationCase> cases;
+    for (bool be : {true, false}) {
+        const std::string order = be ? "motorola_" : "intel_";
+        for (uint16_t o = 1; o <= 8; ++o)
+            cases.push_back({order + std::to_string(o), TiffFile(2, 2, pixels, o, be), true, o});
+        cases.push_back({order + "long_value", TiffFile(2, 2, pixels, 6, be, 4), true, 6});
+        cases.push_back({order + "ascii_value", TiffFile(2, 2, pixels, 6, be, 2), false, 1});
+        cases.push_back({order + "no_entry", TiffFile(2, 2, pixels, 0, be), false, 1});
+        // Values a renderer has no meaning for are not taken (the bitmap would stay unfilled).
+        cases.push_back({order + "value_9", TiffFile(2, 2, pixels, 9, be), false, 1});
+        cases.push_back({order + "value_65535", TiffFile(2, 2, pixels, 0xFFFF, be), false, 1});
+    }
+    // Only the first image counts: a second directory's entry is another picture's.
+    Bytes twoImages = TiffFile(2, 2, pixels, 0, false);
+    const uint32_t next = static_cast<uint32_t>(twoImages.size());
+    const size_t nextField = 8 + 2 + 12 * 9;  // nine entries without the orientation
+    for (int i = 0; i < 4; ++i) twoImages[nextField + i] = static_cast<uint8_t>(next >> (8 * i));
+    Append(twoImages, {1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0});
+    cases.push_back({"second_image_only", twoImages, false, 1});
+    Bytes noCount = TiffFile(2, 2, pixels, 6, false);
+    noCount[8 + 2 + 12 * 6 + 4] = 0;  // the orientation entry's count
+    cases.push_back({"count_zero", noCount, false, 1});
+    Bytes bigTiff{'I', 'I', 0x2B, 0x00, 0x08, 0x00, 0x00, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0};
+    Append(bigTiff, {1, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0});
+    cases.push_back({"bigtiff", bigTiff, false, 1});
+    Bytes farDirectory = TiffFile(2, 2, pixels, 6, true);
+    farDirectory[4] = 0x7F;
+    cases.push_back({"directory_beyond_file", farDirectory, false, 1});
+    Bytes insideHeader = TiffFile(2, 2, pixels, 6, false);
+    insideHeader[4] = 4;
+    cases.push_back({"directory_inside_header", insideHeader, false, 1});
+    Bytes cut = TiffFile(2, 2, pixels, 6, false);
+    cut.resize(8 + 2 + 12 * 6 + 10);  // inside the orientation entry
+    cases.push_back({"cut_in_entry", cut, false, 1});
+    cases.push_back({"jpeg_bytes", JpegHead(ExifApp1(6)), false, 1});
+    cases.push_back({"empty", {}, false, 1});
+    return cases;
+}
+
+TEST_F(HeaderParsers, TiffOrientationComesFromTheFirstDirectoryWithinRange) {
+    ExpectOrientations(TiffOrientationCases(), ReadTiffOrientation);
+    EXPECT_TRUE(IsTiffExtension(L"tiff"));
+    EXPECT_FALSE(IsTiffExtension(L"tifff"));
 }
 
 TEST_F(HeaderParsers, GifScreenSizeIsLittleEndianAndShortHeadersFail) {

@@ -1,4 +1,4 @@
-// Byte builders for picture fixtures: Exif segments, JPEG heads, GIF and TGA pieces.
+// Byte builders for picture fixtures: Exif segments, JPEG heads, TIFF files, GIF and TGA pieces.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +98,51 @@ inline Bytes SpliceAfterSoi(const Bytes& jpeg, const Bytes& segments) {
     Bytes out(jpeg.begin(), jpeg.begin() + 2);
     Append(out, segments);
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// A classic uncompressed RGB TIFF of `width` x `height` pixels (3 bytes each, rows top first)
+// whose first image directory carries an Orientation entry of `orientationType` (SHORT 3, LONG
+// 4) unless `orientation` is 0.
+inline Bytes TiffFile(uint16_t width, uint16_t height, const Bytes& rgb, uint16_t orientation, bool bigEndian,
+                      uint16_t orientationType = 3) {
+    const bool be = bigEndian;
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    std::vector<Entry> entries = {{256, 3, 1, width},
+                                  {257, 3, 1, height},
+                                  {258, 3, 3, 0},
+                                  {259, 3, 1, 1},
+                                  {262, 3, 1, 2},
+                                  {273, 4, 1, 0},
+                                  {274, orientationType, 1, orientation},
+                                  {277, 3, 1, 3},
+                                  {278, 3, 1, height},
+                                  {279, 4, 1, static_cast<uint32_t>(rgb.size())}};
+    if (orientation == 0) entries.erase(entries.begin() + 6);
+    const uint32_t bitsOffset = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
+    const uint32_t pixelsOffset = bitsOffset + 6;
+    Bytes out = be ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+    PutU16(out, 42, be);
+    PutU32(out, 8, be);
+    PutU16(out, static_cast<uint16_t>(entries.size()), be);
+    for (const Entry& e : entries) {
+        PutU16(out, e.tag, be);
+        PutU16(out, e.type, be);
+        PutU32(out, e.count, be);
+        const uint32_t value = e.tag == 258 ? bitsOffset : e.tag == 273 ? pixelsOffset : e.value;
+        if (e.type == 3 && e.count == 1) {
+            PutU16(out, static_cast<uint16_t>(value), be);  // a SHORT sits at the start of the field
+            PutU16(out, 0, be);
+        } else {
+            PutU32(out, value, be);
+        }
+    }
+    PutU32(out, 0, be);  // no next directory
+    for (int i = 0; i < 3; ++i) PutU16(out, 8, be);
+    Append(out, rgb);
     return out;
 }
 

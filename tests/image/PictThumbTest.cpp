@@ -1,4 +1,4 @@
-// PictThumb through COM: every sniffed format decoded, Exif orientations, big photos, GIF
+// PictThumb through COM: every sniffed format decoded, Exif and TIFF orientations, big photos, GIF
 // screens, disguised files and damaged pictures, with no bitmap left behind.
 #include <gtest/gtest.h>
 
@@ -177,6 +177,54 @@ TEST_F(PictThumbTest, AppliesEachExifOrientationOnceInBothByteOrders) {
     }
 }
 
+TEST_F(PictThumbTest, JpegCutInItsScanShowsTheRestNeutralGrey) {
+    const Bytes jpeg = QuadrantJpeg(320, 240);
+    // Cut a little past the middle of the file: the top half decodes, the bottom rows do not.
+    const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 6 / 10));
+    const Thumbnail t = Request(RequestProtocol::NamelessStream, "cut.jpg", cut, 256);
+    ASSERT_EQ(t.result, S_OK);
+    ASSERT_EQ(t.width, 256);
+    ASSERT_EQ(t.height, 192);
+    EXPECT_TRUE(NearColour(t.At(10, 10), kRed, 40)) << std::hex << t.At(10, 10);
+    EXPECT_TRUE(NearColour(t.At(245, 10), kGreen, 40)) << std::hex << t.At(245, 10);
+    for (int x : {10, 128, 245}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(NearColour(t.At(x, 186), 0x808080, 6)) << std::hex << t.At(x, 186);
+    }
+    // The same picture whole is not touched by the grey start.
+    const Thumbnail whole = Request(RequestProtocol::NamelessStream, "whole.jpg", jpeg, 256);
+    ExpectOriented(whole, 1, 256, 192);
+}
+
+// Uncompressed RGB quadrants in the corner colours of ExpectedCorners(1).
+Bytes QuadrantRgb(int width, int height) {
+    Bytes rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool top = y < height / 2, left = x < width / 2;
+            const uint32_t colour = top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite);
+            Append(rgb, {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                         static_cast<uint8_t>(colour)});
+        }
+    }
+    return rgb;
+}
+
+TEST_F(PictThumbTest, AppliesEachTiffOrientationInBothByteOrders) {
+    const Bytes rgb = QuadrantRgb(64, 32);
+    for (bool bigEndian : {true, false}) {
+        for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << (bigEndian ? "MM " : "II ") << orientation);
+            const Bytes tiff = TiffFile(64, 32, rgb, orientation, bigEndian);
+            // Nameless (sniffed) and by its name in upper case.
+            ExpectOriented(Request(RequestProtocol::NamelessStream, "oriented.tif", tiff, 256), orientation, 64, 32);
+            ExpectOriented(Request(RequestProtocol::Item, "ORIENTED.TIFF", tiff, 256), orientation, 64, 32);
+        }
+    }
+    // An orientation value without meaning shows the picture as stored.
+    ExpectOriented(Request(RequestProtocol::Item, "nine.tif", TiffFile(64, 32, rgb, 9, false), 256), 1, 64, 32);
+}
+
 TEST_F(PictThumbTest, OrientationComesFromTheFirstApp1Only) {
     const Bytes jpeg = QuadrantJpeg(64, 32);
     ASSERT_EQ(jpeg[3], 0xE0);  // the encoder starts with a JFIF segment
@@ -238,21 +286,60 @@ TEST_F(PictThumbTest, AnimatedGifThumbnailFollowsTheLogicalScreen) {
     }
 }
 
-// A PCX header for an 8-bit, run-length picture of the given size, line length and planes.
-Bytes PcxHeader(uint16_t width, uint16_t height, uint16_t bytesPerLine, uint8_t planes) {
+// A PCX header for an 8-bit, run-length picture of the given size, line length, planes and
+// horizontal and vertical resolution fields.
+Bytes PcxHeader(uint16_t width, uint16_t height, uint16_t bytesPerLine, uint8_t planes, uint16_t horizontal = 72,
+                uint16_t vertical = 72) {
     Bytes header{0x0A, 5, 1, 8};
     PutU16(header, 0, false);
     PutU16(header, 0, false);
     PutU16(header, static_cast<uint16_t>(width - 1), false);
     PutU16(header, static_cast<uint16_t>(height - 1), false);
-    PutU16(header, 72, false);
-    PutU16(header, 72, false);
+    PutU16(header, horizontal, false);
+    PutU16(header, vertical, false);
     header.resize(65, 0);
     header.push_back(planes);
     PutU16(header, bytesPerLine, false);
     PutU16(header, 1, false);
     header.resize(128, 0);
     return header;
+}
+
+// A one-colour (kSolid) 8-bit PCX with a 256-colour palette, every line stored as literals.
+Bytes SolidPcx(uint16_t width, uint16_t height, uint16_t horizontal, uint16_t vertical) {
+    const uint16_t bytesPerLine = static_cast<uint16_t>((width + 1) & ~1);
+    Bytes pcx = PcxHeader(width, height, bytesPerLine, 1, horizontal, vertical);
+    pcx.insert(pcx.end(), size_t{bytesPerLine} * height, 0x01);
+    pcx.push_back(0x0C);
+    Bytes palette(768, 0);
+    palette[3] = kSolid >> 16;
+    palette[4] = (kSolid >> 8) & 0xFF;
+    palette[5] = kSolid & 0xFF;
+    Append(pcx, palette);
+    return pcx;
+}
+
+TEST_F(PictThumbTest, PcxResolutionFieldsDoNotChangeThePixelShape) {
+    struct Case {
+        const char* name;
+        uint16_t width, height, horizontal, vertical;
+        UINT edge;
+        int thumbWidth, thumbHeight;
+    };
+    const Case cases[] = {
+        {"cga_screen_size", 320, 200, 320, 200, 256, 256, 160}, {"three_by_three_at_4_3", 3, 3, 4, 3, 256, 3, 3},
+        {"taller_resolution", 40, 30, 75, 150, 256, 40, 30},    {"no_resolution", 40, 30, 0, 0, 256, 40, 30},
+        {"square_resolution", 300, 100, 96, 96, 150, 150, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Thumbnail t = Request(RequestProtocol::NamelessStream, std::string(c.name) + ".pcx",
+                                    SolidPcx(c.width, c.height, c.horizontal, c.vertical), c.edge);
+        ASSERT_EQ(t.result, S_OK);
+        EXPECT_EQ(t.width, c.thumbWidth);
+        EXPECT_EQ(t.height, c.thumbHeight);
+        ExpectCentre(t, kSolid, 2);  // scaled pictures may round by one
+    }
 }
 
 TEST_F(PictThumbTest, DamagedPicturesFailCleanlyOrGiveASanePicture) {

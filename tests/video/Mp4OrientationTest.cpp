@@ -1,8 +1,8 @@
-// The moov/trak/tkhd walk over byte-built MPEG-4 files.
+// The moov/trak/tkhd and moov/mvhd walk over byte-built MPEG-4 files.
 #include <gtest/gtest.h>
 
-#include "peekora_test/ByteStream.h"
 #include "Mp4Orientation.h"
+#include "peekora_test/ByteStream.h"
 
 namespace peekora_test {
 namespace {
@@ -31,6 +31,11 @@ constexpr Matrix kIdentity{kOne, 0, 0, kOne};
 constexpr Matrix kClockwise{0, kOne, kMinusOne, 0};
 constexpr Matrix kAnticlockwise{0, kMinusOne, kOne, 0};
 constexpr Matrix kUpsideDown{kMinusOne, 0, 0, kMinusOne};
+constexpr Matrix kMirrorX{kMinusOne, 0, 0, kOne};
+
+Blob MatrixBytes(Matrix m) {
+    return Be32(m.a) + Be32(m.b) + Be32(0) + Be32(m.c) + Be32(m.d) + Be32(0) + Be32(0) + Be32(0) + Be32(0x40000000);
+}
 
 // A version-0 track header; version 1 widens the two times to 64 bits.
 Blob Tkhd(uint32_t trackId, Matrix m, int version = 0) {
@@ -38,16 +43,26 @@ Blob Tkhd(uint32_t trackId, Matrix m, int version = 0) {
     p += version == 1 ? Be64(0) + Be64(0) : Be32(0) + Be32(0);
     p += Be32(trackId) + Be32(0) + (version == 1 ? Be64(1000) : Be32(1000)) + Be64(0);
     p += Blob(8, '\0');  // layer, alternate group, volume, reserved
-    p += Be32(m.a) + Be32(m.b) + Be32(0) + Be32(m.c) + Be32(m.d) + Be32(0) + Be32(0) + Be32(0) + Be32(0x40000000);
+    p += MatrixBytes(m);
     p += Be32(1280u << 16) + Be32(720u << 16);
     return Box("tkhd", p);
+}
+
+
+// A movie header; version 1 widens the two times and the duration to 64 bits.
+Blob Mvhd(Matrix m, int version = 0) {
+    Blob p = Be32(static_cast<uint32_t>(version) << 24);
+    p += version == 1 ? Be64(0) + Be64(0) + Be32(1000) + Be64(5000) : Be32(0) + Be32(0) + Be32(1000) + Be32(5000);
+    p += Be32(0x00010000) + Blob{'\x01', '\0'} + Blob(10, '\0');  // rate, volume, reserved
+    p += MatrixBytes(m) + Blob(24, '\0') + Be32(2);               // pre-defined, next track id
+    return Box("mvhd", p);
 }
 
 Blob Ftyp() {
     return Box("ftyp", "isom" + Be32(0x200) + "isomiso2avc1mp41");
 }
-Blob Movie(const Blob& tracks) {
-    return Ftyp() + Box("moov", Box("mvhd", Blob(100, '\0')) + tracks);
+Blob Movie(const Blob& tracks, const Blob& movieHeader = Mvhd(kIdentity)) {
+    return Ftyp() + Box("moov", movieHeader + tracks);
 }
 Blob Track(const Blob& tkhd) {
     return Box("trak", tkhd + Box("mdia", Blob(40, '\0')));
@@ -75,8 +90,26 @@ const OrientationCase kCases[] = {
     {"PortraitClockwise", Movie(Track(Tkhd(1, kClockwise))), 6},
     {"PortraitAnticlockwise", Movie(Track(Tkhd(1, kAnticlockwise))), 8},
     {"UpsideDown", Movie(Track(Tkhd(1, kUpsideDown))), 3},
-    {"MirroredMatrixUnchanged", Movie(Track(Tkhd(1, {kMinusOne, 0, 0, kOne}))), 2},
-    {"ScaledMatrixUnchanged", Movie(Track(Tkhd(1, {2 * kOne, 0, 0, 2 * kOne}))), 2},
+    {"MirroredLeftToRight", Movie(Track(Tkhd(1, kMirrorX))), 2},
+    {"MirroredTopToBottom", Movie(Track(Tkhd(1, {kOne, 0, 0, kMinusOne}))), 4},
+    {"Transposed", Movie(Track(Tkhd(1, {0, kOne, kOne, 0}))), 5},
+    {"Transverse", Movie(Track(Tkhd(1, {0, kMinusOne, kMinusOne, 0}))), 7},
+    {"ScaledMatrixUnchanged", Movie(Track(Tkhd(1, {2 * kOne, 0, 0, 2 * kOne})), Mvhd(kUpsideDown)), 2},
+    // The movie's transformation follows the track's.
+    {"MovieTurnOnly", Movie(Track(Tkhd(1, kIdentity)), Mvhd(kClockwise)), 6},
+    {"MovieTurnVersion1", Movie(Track(Tkhd(1, kIdentity)), Mvhd(kAnticlockwise, 1)), 8},
+    {"MovieAndTrackTurnsAdd", Movie(Track(Tkhd(1, kClockwise)), Mvhd(kClockwise)), 3},
+    {"MovieTurnUndoesTrackTurn", Movie(Track(Tkhd(1, kClockwise)), Mvhd(kAnticlockwise)), 1},
+    {"TrackMirrorThenMovieTurn", Movie(Track(Tkhd(1, kMirrorX)), Mvhd(kClockwise)), 7},
+    {"TrackTurnThenMovieMirror", Movie(Track(Tkhd(1, kClockwise)), Mvhd(kMirrorX)), 5},
+    {"MovieHalvesTrackDoubles", Movie(Track(Tkhd(1, {2 * kOne, 0, 0, 2 * kOne})), Mvhd({kOne / 2, 0, 0, kOne / 2})), 1},
+    {"MovieHeaderAfterTracks", Ftyp() + Box("moov", Track(Tkhd(1, kIdentity)) + Mvhd(kClockwise)), 6},
+    {"EmptyMovieHeaderIgnored", Movie(Track(Tkhd(1, kClockwise)), Box("mvhd", Blob(100, '\0'))), 6},
+    {"ShortMovieHeaderIgnored", Movie(Track(Tkhd(1, kClockwise)), Box("mvhd", Blob(30, '\x7F'))), 6},
+    {"UnknownMovieHeaderVersionIgnored",
+     Movie(Track(Tkhd(1, kClockwise)), Box("mvhd", Be32(2u << 24) + Blob(96, '\xFF'))), 6},
+    {"MovieTurnWithoutTheTrackUnchanged", Movie(Track(Tkhd(2, kIdentity)), Mvhd(kClockwise)), 2},
+    {"MovieHeaderOutsideTheMovieIgnored", Ftyp() + Mvhd(kClockwise) + Box("moov", Track(Tkhd(1, kIdentity))), 1},
     {"Version1HeaderUnchanged", Movie(Track(Tkhd(1, kClockwise, 1))), 2},
     {"SecondTrackIsTheVideo", Movie(Track(Tkhd(2, kUpsideDown)) + Track(Tkhd(1, kClockwise))), 6},
     {"NoMatchingTrack", Movie(Track(Tkhd(2, kClockwise)) + Track(Tkhd(3, kClockwise))), 2},

@@ -28,23 +28,37 @@ const std::string kX264 = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p ";
 const std::string kOneKeyFrame =
     " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 1000 -bf 0 -x264-params scenecut=0";
 
-void MakePortrait(const std::string& dir, const std::string& name) {
+// The linear part (a, b, c, d) of a 16.16 transformation matrix.
+struct Turn {
+    uint32_t a, b, c, d;
+};
+constexpr uint32_t kOne = 0x00010000, kMinusOne = 0xFFFF0000;
+constexpr Turn kIdentity{kOne, 0, 0, kOne}, kClockwise{0, kOne, kMinusOne, 0}, kMirror{kMinusOne, 0, 0, kOne};
+
+void PutTurn(std::vector<uint8_t>& bytes, size_t matrix, Turn turn) {
+    PutBe32(bytes, matrix + 0, turn.a);
+    PutBe32(bytes, matrix + 4, turn.b);
+    PutBe32(bytes, matrix + 12, turn.c);
+    PutBe32(bytes, matrix + 16, turn.d);
+}
+
+// Quadrants whose track header and movie header carry the given matrices.
+void MakeTurned(const std::string& dir, const std::string& name, Turn track, Turn movie) {
     const std::string quadrants =
         "\"color=red:s=160x90:r=25:d=2[a];color=green:s=160x90:r=25:d=2[b];color=blue:s=160x90:r=25:d=2[c];"
         "color=white:s=160x90:r=25:d=2[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack\"";
     MakeMediaFixture(dir, "quadrants.mp4", "-f lavfi -i " + quadrants + kX264 + "-g 25");
-    std::vector<uint8_t> movie = ReadFileBytes(dir + "/quadrants.mp4");
-    size_t tkhd = Find(movie, "tkhd");
-    if (tkhd == std::string::npos || tkhd + 4 + 40 + 20 > movie.size()) {
-        ADD_FAILURE() << "no track header in quadrants.mp4";
+    std::vector<uint8_t> bytes = ReadFileBytes(dir + "/quadrants.mp4");
+    const size_t tkhd = Find(bytes, "tkhd");
+    const size_t mvhd = Find(bytes, "mvhd");
+    if (tkhd == std::string::npos || tkhd + 4 + 40 + 20 > bytes.size() || mvhd == std::string::npos ||
+        mvhd + 4 + 36 + 20 > bytes.size() || bytes[mvhd + 4] != 0) {
+        ADD_FAILURE() << "no version-0 movie and track headers in quadrants.mp4";
         return;
     }
-    const size_t matrix = tkhd + 4 + 40;  // version 0: flags, times, id, reserved, duration, reserved
-    PutBe32(movie, matrix + 0, 0);
-    PutBe32(movie, matrix + 4, 0x00010000);
-    PutBe32(movie, matrix + 12, 0xFFFF0000);
-    PutBe32(movie, matrix + 16, 0);
-    WriteFileBytes(dir + "/" + name, movie);
+    PutTurn(bytes, tkhd + 4 + 40, track);  // version 0: flags, times, id, reserved, duration, reserved
+    PutTurn(bytes, mvhd + 4 + 36, movie);  // version 0: flags, times, time scale, duration, rate, volume
+    WriteFileBytes(dir + "/" + name, bytes);
 }
 
 void MakeCover(const std::string& dir, const std::string& name, bool damaged) {
@@ -87,7 +101,13 @@ void Generate(const std::string& dir, const std::string& name) {
         MakeMediaFixture(dir, name, "-f lavfi -i color=black:s=320x240:r=25:d=4" + kX264 + "-g 25");
     } else if (name == kPortrait || name == kPortraitMixedCase || name == kPortraitUpperCase ||
                name == kPortraitAsMatroska || name == kPortrait3gp || name == kPortraitQt) {
-        MakePortrait(dir, name);
+        MakeTurned(dir, name, kClockwise, kIdentity);
+    } else if (name == kMovieTurned) {
+        MakeTurned(dir, name, kIdentity, kClockwise);
+    } else if (name == kBothTurned) {
+        MakeTurned(dir, name, kClockwise, kClockwise);
+    } else if (name == kMirrorThenTurned) {
+        MakeTurned(dir, name, kMirror, kClockwise);
     } else if (name == kCover || name == kBrokenCover) {
         MakeCover(dir, name, name == kBrokenCover);
     } else if (name == kOneKeyFrameTs) {

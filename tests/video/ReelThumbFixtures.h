@@ -1,5 +1,5 @@
 // Video files made once per test program with the ffmpeg tool, some patched byte by byte
-// afterwards (a track matrix, a damaged cover, an unknown codec).
+// afterwards (track and movie matrices, a damaged cover, an unknown codec).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,12 @@ inline const char* kPortraitAsMatroska = "portrait-bytes.mkv";
 // The same bytes under other names of the ISO media family.
 inline const char* kPortrait3gp = "portrait.3gp";
 inline const char* kPortraitQt = "Portrait.QT";
+// The same quadrants turned clockwise by the movie header's matrix alone, turned clockwise by
+// both matrices (upside down in all), and mirrored left to right by the track's matrix, then
+// turned clockwise by the movie's (transverse in all).
+inline const char* kMovieTurned = "movie-turned.mp4";
+inline const char* kBothTurned = "both-turned.mp4";
+inline const char* kMirrorThenTurned = "mirror-then-turned.mp4";
 // Blue 320x180 video with a red 100x100 cover picture; the same with a cover whose PNG data is
 // damaged.
 inline const char* kCover = "cover.mp4";

@@ -177,6 +177,33 @@ TEST_F(ReelThumb, PortraitTrackMatrixTurnsTheThumbnail) {
     EXPECT_NE(Log().find("Determined orientation: 6"), std::string::npos);
 }
 
+TEST_F(ReelThumb, MovieHeaderMatrixComposesWithTheTrackMatrix) {
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* corners;  // top-left, top-right, bottom-left, bottom-right
+        int orientation;
+    };
+    // Red, green / blue, white as stored.
+    const Case cases[] = {
+        {kMovieTurned, 144, 256, "BRWG", 6},
+        {kBothTurned, 256, 144, "WBGR", 3},
+        {kMirrorThenTurned, 144, 256, "WGBR", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Request(Fixture(c.name), RequestProtocol::Path), S_OK);
+        const BitmapFacts facts = Facts();
+        ASSERT_EQ(facts.width, c.width);
+        ASSERT_EQ(facts.height, c.height);
+        const int r = c.width - 6, b = c.height - 6;
+        const std::string corners = {ColourOf(PixelAt(facts, 5, 5)), ColourOf(PixelAt(facts, r, 5)),
+                                     ColourOf(PixelAt(facts, 5, b)), ColourOf(PixelAt(facts, r, b))};
+        EXPECT_EQ(corners, c.corners);
+        EXPECT_NE(Log().find("Determined orientation: " + std::to_string(c.orientation)), std::string::npos);
+    }
+}
+
 TEST_F(ReelThumb, TrackMatrixIsOnlyReadForMpeg4Names) {
     ASSERT_EQ(Request(Fixture(kPortraitAsMatroska), RequestProtocol::Path), S_OK);
     BitmapFacts facts = Facts();

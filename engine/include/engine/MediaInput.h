@@ -39,6 +39,9 @@ public:
         maxLowres_ = maxLowres;
         lowresEdge_ = edge;
     }
+    // New pictures of a decoder for `codec` start neutral grey, so that a picture whose data
+    // ends early (a cut JPEG) shows its missing part grey. Takes effect at Open.
+    void StartPicturesNeutral(AVCodecID codec) { neutralCodec_ = codec; }
     // Selects a stream without a decoder: for a demuxer context whose streams were made
     // without opening it (an APEv2 tag's items), whose cover the picture codec then reads.
     void SelectUndecodedStream(int32_t index, int32_t type);
@@ -73,4 +76,5 @@ private:
     peekora::CodecContextPtr codecContext_;  // the selected stream's decoder, made from its codecpar
     int32_t maxLowres_ = 0;
     uint32_t lowresEdge_ = 0;
+    AVCodecID neutralCodec_ = AV_CODEC_ID_NONE;
 };

@@ -1,6 +1,6 @@
-// Fuzz target for the MPEG-4 track header walk: whatever the boxes say, the walk gives back the
-// orientation it was handed or one of 1, 3, 6 and 8 (the same one whatever it was handed), and
-// leaves the stream where it found it.
+// Fuzz target for the MPEG-4 track and movie header walk: whatever the boxes say, the walk gives
+// back the orientation it was handed or a code from 1 to 8 (the same one whatever it was
+// handed), and leaves the stream where it found it.
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +19,7 @@ uint64_t Position(IStream* stream) {
 }
 
 bool IsMatrixOrientation(uint16_t orientation) {
-    return orientation == 1 || orientation == 3 || orientation == 6 || orientation == 8;
+    return orientation >= 1 && orientation <= 8;
 }
 
 // The walk of track `trackId` handed `given`, from a stream left at `start`.
@@ -79,6 +79,16 @@ Bytes TrackHeader(uint32_t trackId, uint32_t a, uint32_t b, uint32_t c, uint32_t
 
 constexpr uint32_t kOne = 0x00010000, kMinusOne = 0xFFFF0000;
 
+// A movie header of version 0 (32-bit times) or 1 (64-bit times) with the given matrix.
+Bytes MovieHeader(int version, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    Bytes payload;
+    PutBe32(payload, static_cast<uint32_t>(version) << 24);
+    payload.resize(payload.size() + (version == 1 ? 28 : 16) + 16, 0);  // times, scale, duration, rate, volume
+    for (uint32_t value : {a, b, 0u, c, d, 0u, 0u, 0u, 0x40000000u}) PutBe32(payload, value);
+    payload.resize(payload.size() + 28, 0);
+    return Box("mvhd", payload);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // it was; one that decides must return the same code for both.
     for (const uint64_t start : {uint64_t{0}, uint64_t{size / 2}}) {
         for (const int32_t trackId : {1, 2}) {
-            const uint16_t first = Walk(stream, start, trackId, 5);
+            const uint16_t first = Walk(stream, start, trackId, 9);
             const uint16_t second = Walk(stream, start, trackId, 0);
-            FUZZ_CHECK((first == 5 && second == 0) || (first == second && IsMatrixOrientation(first)));
+            FUZZ_CHECK((first == 9 && second == 0) || (first == second && IsMatrixOrientation(first)));
         }
     }
     FUZZ_CHECK(DetermineMp4Orientation(nullptr, 1, 7) == 7);
@@ -100,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // Box trees with the track header at the right depth: each matrix, a second track, boxes to skip
-// before and between, and 64-bit sizes.
+// before and between, 64-bit sizes, and movie headers of both versions before and after the track.
 std::vector<std::vector<uint8_t>> FuzzSeeds() {
     const Bytes ftyp = Box("ftyp", {'i', 's', 'o', 'm', 0, 0, 2, 0, 'm', 'p', '4', '1'});
     const Bytes upright = TrackHeader(1, kOne, 0, 0, kOne);
@@ -117,5 +127,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
         Concat({ftyp, LargeBox("moov", LargeBox("trak", clockwise)), Box("mdat", Bytes(32, 0x55))}),
         Concat({ftyp, Box("moov", Box("trak", skewed))}),
         Concat({ftyp, Box("mdat", Bytes(40, 0)), Box("moov", Box("trak", Box("edts", Bytes(8, 0))))}),
+        Concat({ftyp, Box("moov", Concat({MovieHeader(0, 0, kOne, kMinusOne, 0), Box("trak", upright)}))}),
+        Concat({ftyp, Box("moov", Concat({Box("trak", TrackHeader(1, kMinusOne, 0, 0, kOne)),
+                                          MovieHeader(1, 0, kMinusOne, kOne, 0)}))}),
     };
 }
