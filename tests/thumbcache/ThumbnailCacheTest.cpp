@@ -111,6 +111,29 @@ TEST_F(ThumbnailCacheTest, InCacheOnlyAnswersOnlyFromAValidEntry) {
     EXPECT_EQ(Ask(clip, 96, WTS_INCACHEONLY).flags, WTS_CACHED);
 }
 
+TEST_F(ThumbnailCacheTest, ALargerValidEntryAnswersASmallerRequestReduced) {
+    const std::string clip = MakeClip();
+    thumbcache::SourceFile source;
+    ASSERT_TRUE(thumbcache::DescribeSource(clip, &source));
+    std::string error;
+    const uint32_t kBlue = 0xFF0000FF;
+    ASSERT_EQ(
+        thumbcache::WriteEntry(CacheRoot(), *thumbcache::FolderForSize(256), source, Solid(256, 192, kBlue), &error),
+        PngWrite::kWritten)
+        << error;
+    peekora::Picture pixels;
+    CacheAnswer answer = Ask(clip, 96, WTS_INCACHEONLY, &pixels);
+    ASSERT_EQ(answer.hr, S_OK);
+    EXPECT_EQ(answer.flags, WTS_CACHED);
+    EXPECT_EQ(answer.size.cx, 96);
+    EXPECT_EQ(answer.size.cy, 72);
+    EXPECT_TRUE(IsSolid(pixels, kBlue));
+    // Nothing smaller answers a larger request, and a stale larger entry answers nothing.
+    EXPECT_EQ(Ask(clip, 512, WTS_INCACHEONLY).hr, WTS_E_FAILEDEXTRACTION);
+    MoveMtime(clip, 10);
+    EXPECT_EQ(Ask(clip, 96, WTS_INCACHEONLY).hr, WTS_E_FAILEDEXTRACTION);
+}
+
 TEST_F(ThumbnailCacheTest, AValidEntryAnswersUntilForceExtractionReplacesIt) {
     const std::string clip = MakeClip();
     thumbcache::SourceFile source;

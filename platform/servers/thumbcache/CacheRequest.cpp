@@ -60,10 +60,15 @@ HRESULT AnswerRequest(const std::wstring& itemPath, UINT size, WTS_FLAGS flags, 
     *id = Md5Of(source.uri);
 
     const std::string root = ThumbnailRoot();
-    if (!root.empty() && !(flags & WTS_FORCEEXTRACTION) &&
-        ReadEntry(EntryPath(root, *folder, source.uri), source, &answer->picture)) {
-        answer->cached = true;
-        return S_OK;
+    // The request's own folder first, then the larger ones: a bigger thumbnail that is still
+    // valid answers a smaller request (reduced on delivery) without asking the handler again.
+    if (!root.empty() && !(flags & WTS_FORCEEXTRACTION)) {
+        for (const SizeFolder* f = folder; f != nullptr; f = FolderForSize(f->edge + 1)) {
+            if (ReadEntry(EntryPath(root, *f, source.uri), source, &answer->picture)) {
+                answer->cached = true;
+                return S_OK;
+            }
+        }
     }
     if (flags & WTS_INCACHEONLY) return WTS_E_FAILEDEXTRACTION;
 
