@@ -113,14 +113,13 @@ TEST_F(ThumbnailCacheTest, InCacheOnlyAnswersOnlyFromAValidEntry) {
 
 TEST_F(ThumbnailCacheTest, ALargerValidEntryAnswersASmallerRequestReduced) {
     const std::string clip = MakeClip();
+    const uint32_t kBlue = 0xFF0000FF;
+    // A 256-pixel entry planted for the clip as it is now.
     thumbcache::SourceFile source;
     ASSERT_TRUE(thumbcache::DescribeSource(clip, &source));
     std::string error;
-    const uint32_t kBlue = 0xFF0000FF;
-    ASSERT_EQ(
-        thumbcache::WriteEntry(CacheRoot(), *thumbcache::FolderForSize(256), source, Solid(256, 192, kBlue), &error),
-        PngWrite::kWritten)
-        << error;
+    const thumbcache::SizeFolder& large = *thumbcache::FolderForSize(256);
+    ASSERT_EQ(thumbcache::WriteEntry(CacheRoot(), large, source, Solid(256, 192, kBlue), &error), PngWrite::kWritten);
     peekora::Picture pixels;
     CacheAnswer answer = Ask(clip, 96, WTS_INCACHEONLY, &pixels);
     ASSERT_EQ(answer.hr, S_OK);
