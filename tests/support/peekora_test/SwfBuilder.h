@@ -128,16 +128,17 @@ public:
         body.insert(body.end(), {0, 0});  // End
         return body;
     }
-    std::vector<uint8_t> Fws() const { return WithHead('F', Body()); }
+    std::vector<uint8_t> Fws() const {
+        const std::vector<uint8_t> body = Body();
+        return WithHead('F', body.size(), body);
+    }
     std::vector<uint8_t> Cws() const {
         const std::vector<uint8_t> body = Body();
         std::vector<uint8_t> packed(compressBound(body.size()));
         uLongf size = packed.size();
         compress(packed.data(), &size, body.data(), body.size());
         packed.resize(size);
-        std::vector<uint8_t> file = Head('C', body.size());
-        file.insert(file.end(), packed.begin(), packed.end());
-        return file;
+        return WithHead('C', body.size(), packed);
     }
     std::vector<uint8_t> Zws() const {
         const std::vector<uint8_t> body = Body();
@@ -156,12 +157,12 @@ public:
         lzma_end(&stream);
         // The classic head is 5 property bytes and an 8-byte size; the movie keeps the
         // properties after a 4-byte packed length instead.
-        std::vector<uint8_t> file = Head('Z', body.size());
         const uint32_t packed = static_cast<uint32_t>(alone.size() - 13);
-        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(packed >> (8 * i)));
-        file.insert(file.end(), alone.begin(), alone.begin() + 5);
-        file.insert(file.end(), alone.begin() + 13, alone.end());
-        return file;
+        std::vector<uint8_t> payload;
+        for (int i = 0; i < 4; ++i) payload.push_back(static_cast<uint8_t>(packed >> (8 * i)));
+        payload.insert(payload.end(), alone.begin(), alone.begin() + 5);
+        payload.insert(payload.end(), alone.begin() + 13, alone.end());
+        return WithHead('Z', body.size(), payload);
     }
 
 private:
@@ -199,14 +200,15 @@ private:
         data.insert(data.end(), records.begin(), records.end());
         Tag(code, data);
     }
-    std::vector<uint8_t> Head(char kind, size_t bodySize) const {
+    // The 8-byte head (signature, version 10, the expanded file length) and the payload after it.
+    static std::vector<uint8_t> WithHead(char kind, size_t bodySize, const std::vector<uint8_t>& payload) {
         const uint32_t length = static_cast<uint32_t>(bodySize + 8);
-        return {static_cast<uint8_t>(kind), 'W', 'S', 10, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-    }
-    std::vector<uint8_t> WithHead(char kind, const std::vector<uint8_t>& body) const {
-        std::vector<uint8_t> file = Head(kind, body.size());
-        file.insert(file.end(), body.begin(), body.end());
+        std::vector<uint8_t> file(8 + payload.size());
+        const uint8_t head[8] = {static_cast<uint8_t>(kind),         'W', 'S', 10, static_cast<uint8_t>(length),
+                                 static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
+                                 static_cast<uint8_t>(length >> 24)};
+        std::copy(head, head + 8, file.begin());
+        std::copy(payload.begin(), payload.end(), file.begin() + 8);
         return file;
     }
     void Put16(uint16_t v) { tags_.insert(tags_.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
