@@ -107,7 +107,7 @@ HRESULT FlashControl::put_Movie(BSTR movie) {
         std::vector<uint8_t> bytes;
         const HRESULT hr = swf::ReadMovieFile(moviePath_, &bytes);
         if (FAILED(hr)) return hr;
-        movie_ = swf::Movie::Load(bytes);
+        movie_ = swf::Movie::Load(std::move(bytes));
         return movie_ ? S_OK : E_FAIL;
     });
 }
@@ -181,7 +181,7 @@ HRESULT FlashControl::Load(IStream* stream) {
         std::vector<uint8_t> bytes;
         const HRESULT hr = swf::ReadMovieStream(stream, &bytes);
         if (FAILED(hr)) return hr;
-        movie_ = swf::Movie::Load(bytes);
+        movie_ = swf::Movie::Load(std::move(bytes));
         return movie_ ? S_OK : E_FAIL;
     });
 }

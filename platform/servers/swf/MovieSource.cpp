@@ -23,6 +23,9 @@ template <typename ReadPiece>
 bool ReadPieces(size_t limit, std::vector<uint8_t>* bytes, ReadPiece read) {
     const Deadline deadline(kLoadTime);
     bytes->clear();
+    // Room for what is expected, so the bytes are not moved as they arrive (only address space
+    // until they are written).
+    bytes->reserve(limit);
     while (bytes->size() < limit) {
         if (deadline.Passed()) return false;
         const size_t want = std::min(kPiece, limit - bytes->size());
@@ -71,7 +74,8 @@ HRESULT ReadMovieFile(const std::wstring& path, std::vector<uint8_t>* bytes) {
     if (file.fd < 0) return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     struct stat status {};
     if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    const bool read = ReadPieces(kMaxMovieBytes, bytes, [&](uint8_t* to, size_t want) {
+    const size_t expected = static_cast<size_t>(std::clamp<off_t>(status.st_size, 0, kMaxMovieBytes));
+    const bool read = ReadPieces(expected, bytes, [&](uint8_t* to, size_t want) {
         const ssize_t count = ::read(file.fd, to, want);
         return count < 0 ? -1L : static_cast<long>(count);
     });

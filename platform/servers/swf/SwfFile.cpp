@@ -97,33 +97,57 @@ Rect ReadRect(BitReader& bits) {
     return rect;
 }
 
-std::optional<MovieFile> DecodeMovieFile(std::span<const uint8_t> file) {
-    if (file.size() < kHeadBytes || file[1] != 'W' || file[2] != 'S') return std::nullopt;
-    const char kind = static_cast<char>(file[0]);
-    if (kind != 'F' && kind != 'C' && kind != 'Z') return std::nullopt;
+namespace {
+
+// Expands a movie whose signature was checked; `plain` receives a plain movie's bytes.
+std::optional<MovieFile> Decode(std::span<const uint8_t> file, std::vector<uint8_t>* plain) {
     MovieFile movie;
+    const char kind = static_cast<char>(file[0]);
     movie.version = file[3];
     const uint32_t statedLength = file[4] | (file[5] << 8) | (file[6] << 16) | (uint32_t{file[7]} << 24);
     const size_t statedBody = statedLength > kHeadBytes ? statedLength - kHeadBytes : 0;
     const size_t cap = std::min(statedBody, kMaxMovieBytes);
     bool complete = true;
     if (kind == 'F') {
-        const size_t take = std::min(file.size() - kHeadBytes, kMaxMovieBytes);
-        movie.body.assign(file.begin() + kHeadBytes, file.begin() + kHeadBytes + take);
+        if (plain != nullptr) {
+            movie.storage = std::move(*plain);
+            movie.storage.resize(std::min(movie.storage.size(), kMaxMovieBytes + kHeadBytes));
+        } else {
+            const size_t take = std::min(file.size(), kMaxMovieBytes + kHeadBytes);
+            movie.storage.assign(file.begin(), file.begin() + take);
+        }
+        movie.bodyOffset = kHeadBytes;
     } else if (kind == 'C') {
-        complete = Inflate(file.subspan(kHeadBytes), cap, movie.body);
+        complete = Inflate(file.subspan(kHeadBytes), cap, movie.storage);
     } else {
-        complete = Unlzma(file, statedBody, cap, movie.body);
+        complete = Unlzma(file, statedBody, cap, movie.storage);
     }
     movie.truncated = !complete;
 
-    BitReader bits(movie.body);
+    BitReader bits(movie.Body());
     movie.stage = ReadRect(bits);
     movie.frameRate = bits.U16() / 256.0;
     movie.headerFrameCount = bits.U16();
     if (bits.Failed()) return std::nullopt;
     movie.tagsOffset = bits.Position();
     return movie;
+}
+
+bool IsMovie(std::span<const uint8_t> file) {
+    return file.size() >= kHeadBytes && file[1] == 'W' && file[2] == 'S' &&
+           (file[0] == 'F' || file[0] == 'C' || file[0] == 'Z');
+}
+
+}  // namespace
+
+std::optional<MovieFile> DecodeMovieFile(std::span<const uint8_t> file) {
+    if (!IsMovie(file)) return std::nullopt;
+    return Decode(file, nullptr);
+}
+
+std::optional<MovieFile> DecodeMovieFile(std::vector<uint8_t>&& file) {
+    if (!IsMovie(file)) return std::nullopt;
+    return Decode(file, &file);
 }
 
 }  // namespace swf

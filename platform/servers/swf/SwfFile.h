@@ -25,14 +25,19 @@ struct MovieFile {
     Rect stage;
     double frameRate = 0;
     uint16_t headerFrameCount = 0;
-    // The expanded bytes after byte 8; the tags start at `tagsOffset`.
-    std::vector<uint8_t> body;
+    // The expanded movie after byte 8 (for a plain movie, the file itself, kept without a copy);
+    // the tags start at `tagsOffset` of Body().
+    std::vector<uint8_t> storage;
+    size_t bodyOffset = 0;
     size_t tagsOffset = 0;
+    std::span<const uint8_t> Body() const { return std::span<const uint8_t>(storage).subspan(bodyOffset); }
     // The expansion ended early (a cut or damaged stream); what came out is kept.
     bool truncated = false;
 };
 
 // Null when the bytes are no movie, or its head (stage, rate, count) is damaged.
 std::optional<MovieFile> DecodeMovieFile(std::span<const uint8_t> file);
+// The same, taking over the file's bytes (a plain movie is then not copied).
+std::optional<MovieFile> DecodeMovieFile(std::vector<uint8_t>&& file);
 
 }  // namespace swf

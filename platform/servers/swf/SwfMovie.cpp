@@ -4,6 +4,7 @@
 #include "SwfMovie.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "SwfBitmap.h"
 #include "SwfLimits.h"
@@ -36,8 +37,14 @@ std::unique_ptr<Movie> Movie::Load(std::span<const uint8_t> bytes) {
     return std::unique_ptr<Movie>(new Movie(std::move(*file)));
 }
 
+std::unique_ptr<Movie> Movie::Load(std::vector<uint8_t>&& bytes) {
+    std::optional<MovieFile> file = DecodeMovieFile(std::move(bytes));
+    if (!file) return nullptr;
+    return std::unique_ptr<Movie>(new Movie(std::move(*file)));
+}
+
 Movie::Movie(MovieFile file) : file_(std::move(file)) {
-    tags_ = ScanTags(std::span<const uint8_t>(file_.body).subspan(file_.tagsOffset), kMaxTags);
+    tags_ = ScanTags(file_.Body().subspan(file_.tagsOffset), kMaxTags);
     for (const Tag& tag : tags_.tags) {
         if (tag.code != kVideoFrame || tag.data.size() < 4) continue;
         const uint16_t frame = static_cast<uint16_t>(tag.data[2] | (tag.data[3] << 8));
@@ -51,6 +58,7 @@ int32_t Movie::TotalFrames() const {
 }
 
 void Movie::Reset() {
+    ++changes_;
     cursor_ = 0;
     currentFrame_ = -1;
     dictionary_.clear();
@@ -60,6 +68,7 @@ void Movie::Reset() {
 }
 
 void Movie::ApplyTag(const Tag& tag) {
+    if (tag.code != kShowFrame) ++changes_;
     if (IsDefinition(tag.code)) {
         if (tag.data.size() >= 2) dictionary_[IdOf(tag)] = cursor_;
         return;
@@ -171,9 +180,23 @@ bool Movie::Draw(uint8_t* pixels, int width, int height, int stride, ScaleMode m
     }
     SurfacePtr target(cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride));
     if (cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS) return false;
+    const size_t rowBytes = size_t(width) * 4;
+    if (last_.changes == changes_ && last_.width == width && last_.height == height && last_.mode == mode &&
+        last_.quality == quality) {
+        for (int y = 0; y < height; ++y) std::memcpy(pixels + size_t(y) * stride, &last_.pixels[y * rowBytes], rowBytes);
+        return true;
+    }
     Painter painter(*this, target.get(), quality, Deadline(kFrameTime));
     const bool drawn = painter.DrawStage(displayList_, background_, mode);
     cairo_surface_flush(target.get());
+    last_.changes = UINT64_MAX;
+    if (drawn) {
+        // A frame with video may show another picture at the same display list only through a
+        // new ratio, which is a change too.
+        last_.pixels.resize(rowBytes * height);
+        for (int y = 0; y < height; ++y) std::memcpy(&last_.pixels[y * rowBytes], pixels + size_t(y) * stride, rowBytes);
+        last_ = LastPicture{std::move(last_.pixels), width, height, mode, quality, changes_};
+    }
     return drawn;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "CairoOwners.h"
 #include "SwfDisplayList.h"
@@ -25,6 +26,7 @@ class Movie {
 public:
     // Null when the bytes are no movie or its head is damaged.
     static std::unique_ptr<Movie> Load(std::span<const uint8_t> file);
+    static std::unique_ptr<Movie> Load(std::vector<uint8_t>&& file);
 
     const Rect& Stage() const { return file_.stage; }
     // The header's count, or the ShowFrame tags counted when it says 0 (at least 1).
@@ -56,7 +58,9 @@ private:
 
     MovieFile file_;
     TagList tags_;
-    // Replay state.
+    // Replay state. `changes_` counts the tags that changed what a frame shows, so that a frame
+    // like the one drawn last is copied instead of drawn again.
+    uint64_t changes_ = 0;
     size_t cursor_ = 0;
     int32_t currentFrame_ = -1;
     std::unordered_map<uint16_t, size_t> dictionary_;  // character id -> defining tag
@@ -72,6 +76,14 @@ private:
     std::unordered_map<size_t, std::unique_ptr<VideoDecoder>> videos_;
     // Video packets by stream character id, then frame number.
     std::unordered_map<uint16_t, std::map<uint16_t, std::span<const uint8_t>>> videoPackets_;
+    // The last picture drawn, and what it was drawn of.
+    struct LastPicture {
+        std::vector<uint8_t> pixels;  // width * 4 bytes a row
+        int width = 0, height = 0;
+        ScaleMode mode{};
+        Quality quality{};
+        uint64_t changes = UINT64_MAX;
+    } last_;
 };
 
 }  // namespace swf
