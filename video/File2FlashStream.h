@@ -30,8 +30,9 @@ public:
     int32_t ReadState() const { return readState_; }
 
     // Reads the movie size from a file's first bytes (only those given): "FWS" takes the RECT at
-    // byte 8, "CWS" inflates from byte 8 with one call into 24 bytes first. The size stays 0 x 0
-    // when the bytes do not hold a whole RECT.
+    // byte 8, "CWS" inflates from byte 8 with one call into 24 bytes first, "ZWS" decodes its
+    // LZMA stream (from byte 12) into 24 bytes first. The size stays 0 x 0 when the bytes do not
+    // hold a whole RECT.
     void ParseHeader(std::span<const uint8_t> bytes);
 
 private:

@@ -289,6 +289,13 @@ TEST(File2FlashStream, CompressedHeaderNeedsEnoughBytesToInflate) {
         EXPECT_TRUE(stream->Compressed());
         EXPECT_EQ(stream->MovieWidth(), c.width);
     }
+    // An LZMA movie's head gives its size the same way, and nothing when cut before its data.
+    const std::vector<uint8_t> lzma = built.Zws();
+    for (const auto& [bytes, width] : {std::pair<size_t, int32_t>{lzma.size(), 11000}, {17, 0}}) {
+        auto stream = File2FlashStream::Create(nullptr, 0);
+        stream->ParseHeader(std::span<const uint8_t>(lzma.data(), bytes));
+        EXPECT_EQ(stream->MovieWidth(), width) << bytes;
+    }
 }
 
 TEST_F(FlashRendererTest, RenderersShareTheWindowClassesAndTheMuting) {

@@ -103,8 +103,7 @@ TEST_F(ReelThumbFlash, VectorMoviesInEveryPackingAndProtocol) {
             if (std::string(name) == "vector-lzma.swf" && via == RequestProtocol::NamelessStream) continue;
             ASSERT_EQ(Request(name, via), S_OK) << Log();
             const BitmapFacts facts = DescribeBitmap(bitmap_);
-            // The header of an LZMA movie is not read for its size: it is drawn square.
-            EXPECT_EQ(facts.height, std::string(name) == "vector-lzma.swf" ? 256 : 192);
+            EXPECT_EQ(facts.height, 192);
             const LONG bottom = facts.height - 1;
             EXPECT_TRUE(Near(PixelAt(facts, 1, 1), 0xFF0000)) << std::hex << PixelAt(facts, 1, 1);
             EXPECT_TRUE(Near(PixelAt(facts, 254, 1), 0x0000FF)) << std::hex << PixelAt(facts, 254, 1);
