@@ -106,6 +106,31 @@ TEST(SwfMovie, DisplayListFollowsTheFramesForwardAndBack) {
     }
 }
 
+// Left quarter: a 2 x 1 lossless bitmap (green, blue) filling a rectangle; second quarter: a white
+// rectangle placed with red and blue taken away (green); right half: a sprite showing the red
+// rectangle moved into place.
+TEST(SwfMovie, BitmapsColourTransformsAndSprites) {
+    SwfBuilder built(8000, 2000, 0);
+    built.LosslessBitmap(1, 2, 1, {0x00FF00, 0x0000FF});
+    built.BitmapRectangle(2, 0, 0, 2000, 2000, 1, 1000);
+    built.SolidRectangle(3, 2000, 0, 4000, 2000, {255, 255, 255});
+    built.SolidRectangle(4, 0, 0, 4000, 2000, {255, 0, 0});
+    built.Sprite(5, 4, 4000, 0);
+    built.Place(2, 1);
+    built.PlaceWithColorAdd(3, 2, -255, 0, -255);
+    built.Place(5, 3);
+    built.ShowFrame();
+    auto movie = Load(built.Fws());
+    ASSERT_TRUE(movie);
+    const DrawnFrame frame = DrawFrame(*movie, 0, 80, 20, swf::Quality::Low);
+    ASSERT_FALSE(frame.pixels.empty());
+    EXPECT_EQ(frame.At(2, 10), kGreen) << "first bitmap pixel";
+    EXPECT_EQ(frame.At(17, 10), kBlue) << "second bitmap pixel";
+    EXPECT_EQ(frame.At(30, 10), kGreen) << "white less red and blue";
+    EXPECT_EQ(frame.At(45, 10), kRed) << "the sprite's first frame";
+    EXPECT_EQ(frame.At(78, 18), kRed);
+}
+
 TEST(SwfMovie, DamagedMoviesFailOrDrawWhatTheyHave) {
     const std::vector<uint8_t> good = HalfBlue().Cws();
     std::vector<uint8_t> cutZlib(good.begin(), good.begin() + 14);

@@ -121,6 +121,55 @@ public:
         ShapeTag(22, id, x0, y0, x1, y1, fill);
     }
 
+    // A DefineShape3 rectangle filled with a bitmap character, one bitmap pixel to `twipsPerPixel`.
+    void BitmapRectangle(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t bitmapId,
+                         int32_t twipsPerPixel) {
+        std::vector<uint8_t> fill = {0x41, static_cast<uint8_t>(bitmapId), static_cast<uint8_t>(bitmapId >> 8)};
+        const std::vector<uint8_t> matrix = Matrix(x0, y0, twipsPerPixel << 16, twipsPerPixel << 16);
+        fill.insert(fill.end(), matrix.begin(), matrix.end());
+        ShapeTag(32, id, x0, y0, x1, y1, fill);
+    }
+    // A DefineBitsLossless bitmap of 0x00RRGGBB pixels, top row first.
+    void LosslessBitmap(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint32_t>& pixels) {
+        std::vector<uint8_t> rows;
+        for (uint32_t p : pixels) rows.insert(rows.end(), {0, uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        std::vector<uint8_t> packed(compressBound(rows.size()));
+        uLongf size = packed.size();
+        compress(packed.data(), &size, rows.data(), rows.size());
+        std::vector<uint8_t> data = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 5,
+                                     static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                                     static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+        data.insert(data.end(), packed.begin(), packed.begin() + static_cast<long>(size));
+        Tag(20, data);
+    }
+    // PlaceObject2 of a new character whose colours get (r, g, b) added.
+    void PlaceWithColorAdd(uint16_t id, uint16_t depth, int16_t r, int16_t g, int16_t b) {
+        std::vector<uint8_t> data = {0x0E, static_cast<uint8_t>(depth), static_cast<uint8_t>(depth >> 8),
+                                     static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+        const std::vector<uint8_t> matrix = Matrix(0, 0);
+        data.insert(data.end(), matrix.begin(), matrix.end());
+        SwfBits bits;
+        bits.Put(1, 1);  // additions
+        bits.Put(0, 1);  // no multiplications
+        bits.Put(10, 4);
+        for (int16_t v : {r, g, b, int16_t{0}}) bits.PutSigned(v, 10);
+        const std::vector<uint8_t> transform = bits.Bytes();
+        data.insert(data.end(), transform.begin(), transform.end());
+        Tag(26, data);
+    }
+    // A sprite whose first frame shows `shapeId` moved by (tx, ty); a second frame removes it.
+    void Sprite(uint16_t id, uint16_t shapeId, int32_t tx, int32_t ty) {
+        SwfBuilder inner(0, 0, 0);
+        inner.Place(shapeId, 1, tx, ty);
+        inner.ShowFrame();
+        inner.Remove(1);
+        inner.ShowFrame();
+        std::vector<uint8_t> data = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 2, 0};
+        data.insert(data.end(), inner.tags_.begin(), inner.tags_.end());
+        data.insert(data.end(), {0, 0});
+        Tag(39, data);
+    }
+
     std::vector<uint8_t> Body() const {
         std::vector<uint8_t> body = Rect(0, width_, 0, height_);
         body.insert(body.end(), {0, 25, static_cast<uint8_t>(frames_), static_cast<uint8_t>(frames_ >> 8)});
