@@ -263,6 +263,20 @@ TEST(File2FlashStream, HeadReadsThenTheFileAndItsMovieSize) {
     EXPECT_EQ(read, 5u);
     EXPECT_EQ(stream->ReadState(), 9);
     EXPECT_EQ(stream->MovieWidth(), 0) << "a RECT beyond the bytes read is left unparsed";
+    // An inner stream that claims more bytes than were asked for: only those asked for count.
+    class Boasting final : public peekora::StreamObject<Boasting> {
+    public:
+        HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
+            std::memset(buffer, 'F', size);
+            if (read) *read = size + 100000;
+            return S_OK;
+        }
+    };
+    auto boasting = File2FlashStream::Create(ComPtr<IStream>::Adopt(new Boasting()), 1000);
+    boasting->Read(buffer, 4, nullptr);
+    boasting->Read(buffer, 4, nullptr);
+    ASSERT_EQ(boasting->Read(buffer, 16, &read), S_OK);
+    EXPECT_EQ(read, 16u);
     // The same movie read whole gives its size.
     auto whole = File2FlashStream::Create(ComPtr<IStream>::Adopt(new PlainStream(movie, 1 << 20)), length);
     whole->Read(buffer, 4, nullptr);
