@@ -176,8 +176,12 @@ HRESULT FlashRenderer::GrabFrame(IShockwaveFlash* flash, IViewObject* view, int3
         image->deviceContext = memoryDc_.Get();
         return image;
     };
+    // The request's time limit holds between the control's calls (each of which is bounded by
+    // the control itself).
+    auto outOfTime = [this] { return source_ != nullptr && source_->Budget().Expired(); };
     int32_t frame = start;
     while (true) {
+        if (outOfTime()) return E_UNEXPECTED;
         const bool reached = SUCCEEDED(flash->GotoFrame(frame));
         ++frame;
         bool drawn = false;
@@ -197,6 +201,7 @@ HRESULT FlashRenderer::GrabFrame(IShockwaveFlash* flash, IViewObject* view, int3
         if (!drawn) return E_UNEXPECTED;
     }
 
+    if (outOfTime()) return E_UNEXPECTED;
     settings_.Luminance = false;
     settings_.Entropy = false;
     frame = start;

@@ -121,6 +121,17 @@ TEST_F(FlashRendererTest, FrameLoopStepsFromTheSeekPositionThenTriesAgainWithout
     EXPECT_NE(log.find("Got the selected thumbnail"), std::string::npos) << log;
 }
 
+TEST_F(FlashRendererTest, RequestTimeLimitEndsTheFrameLoop) {
+    MediaSource source(ComPtr<IStream>::Adopt(ByteStream::Make(BlackMovie(40)).Detach()));
+    source.StartBudget(RequestBudget(std::chrono::milliseconds(0)));
+    FlashRenderer renderer(settings_, 256, L"video.swf", &source);
+    HBITMAP bitmap = nullptr;
+    EXPECT_EQ(renderer.Render(&bitmap), E_UNEXPECTED);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(CountOf(Log(), "Grabbed bitmap"), 0);
+    EXPECT_NE(Log().find("Time limit of 0 ms reached."), std::string::npos) << Log();
+}
+
 TEST_F(FlashRendererTest, RetryLimitTakesThe51stFrameWhateverItsLuminance) {
     settings_.MaxRetryCount = 50;
     settings_.PositionSeek = 0;

@@ -8,8 +8,9 @@
 
 namespace swf {
 
-// Bytes of the movie after expansion (the tags), and of the file itself.
-inline constexpr size_t kMaxMovieBytes = size_t{256} << 20;
+// Bytes of the movie after expansion (the tags), and of the file itself: a compressed movie
+// holds both at once, which keeps a request within the memory docs/limits.md allows.
+inline constexpr size_t kMaxMovieBytes = size_t{96} << 20;
 // Tags of the main timeline, and of one sprite.
 inline constexpr size_t kMaxTags = size_t{1} << 20;
 inline constexpr size_t kMaxSpriteTags = 65536;
@@ -26,9 +27,10 @@ inline constexpr int64_t kMaxDrawPixels = int64_t{8192} * 8192;
 inline constexpr size_t kMaxCachedBitmapBytes = size_t{96} << 20;
 // Video pictures decoded to reach one frame.
 inline constexpr int kMaxVideoDecodes = 600;
-// Time for loading a movie, and for going to a frame and drawing it.
-inline constexpr std::chrono::milliseconds kLoadTime{4000};
-inline constexpr std::chrono::milliseconds kFrameTime{4000};
+// Time for loading a movie, and for going to a frame and drawing it (a host checks its own
+// limit between the calls).
+inline constexpr std::chrono::milliseconds kLoadTime{2000};
+inline constexpr std::chrono::milliseconds kFrameTime{2000};
 
 // A point in time after which work stops.
 class Deadline {
