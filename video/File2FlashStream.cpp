@@ -45,6 +45,31 @@ int32_t ToInt32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// The first bytes of an LZMA movie's stream: its five property bytes sit at 12..16 and the data
+// follows; the decoder is given them behind the classic head (properties, unknown size). The
+// count of bytes decoded, 0 when the decoder refused them.
+size_t UnlzmaHead(std::span<const uint8_t> bytes, uint8_t* out, size_t size) {
+    constexpr size_t kPropertiesAt = 12, kDataAt = 17;
+    if (bytes.size() <= kDataAt) return 0;
+    uint8_t head[13];
+    std::memcpy(head, bytes.data() + kPropertiesAt, 5);
+    std::memset(head + 5, 0xFF, 8);
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&stream, uint64_t{64} << 20) != LZMA_OK) return 0;
+    stream.next_out = out;
+    stream.avail_out = size;
+    lzma_ret status = LZMA_OK;
+    for (const std::span<const uint8_t> input : {std::span<const uint8_t>(head), bytes.subspan(kDataAt)}) {
+        stream.next_in = input.data();
+        stream.avail_in = input.size();
+        status = lzma_code(&stream, LZMA_RUN);
+        if (status != LZMA_OK) break;
+    }
+    const size_t decoded = size - stream.avail_out;
+    lzma_end(&stream);
+    return status == LZMA_OK || status == LZMA_STREAM_END ? decoded : 0;
+}
+
 }  // namespace
 
 ComPtr<File2FlashStream> File2FlashStream::Create(ComPtr<IStream> inner, uint32_t length) {
@@ -104,31 +129,6 @@ HRESULT File2FlashStream::Read(void* buffer, ULONG size, ULONG* read) {
     }
     if (read != nullptr) *read = got;
     return hr;
-}
-
-// The first bytes of an LZMA movie's stream: its five property bytes sit at 12..16 and the data
-// follows; the decoder is given them behind the classic head (properties, unknown size). The
-// count of bytes decoded, 0 when the decoder refused them.
-static size_t UnlzmaHead(std::span<const uint8_t> bytes, uint8_t* out, size_t size) {
-    constexpr size_t kPropertiesAt = 12, kDataAt = 17;
-    if (bytes.size() <= kDataAt) return 0;
-    uint8_t head[13];
-    std::memcpy(head, bytes.data() + kPropertiesAt, 5);
-    std::memset(head + 5, 0xFF, 8);
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&stream, uint64_t{64} << 20) != LZMA_OK) return 0;
-    stream.next_out = out;
-    stream.avail_out = size;
-    lzma_ret status = LZMA_OK;
-    for (const std::span<const uint8_t> input : {std::span<const uint8_t>(head), bytes.subspan(kDataAt)}) {
-        stream.next_in = input.data();
-        stream.avail_in = input.size();
-        status = lzma_code(&stream, LZMA_RUN);
-        if (status != LZMA_OK) break;
-    }
-    const size_t decoded = size - stream.avail_out;
-    lzma_end(&stream);
-    return status == LZMA_OK || status == LZMA_STREAM_END ? decoded : 0;
 }
 
 void File2FlashStream::ParseHeader(std::span<const uint8_t> bytes) {
