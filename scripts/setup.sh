@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  libsqlite3-dev libpng-dev zlib1g-dev
+  libsqlite3-dev libpng-dev zlib1g-dev libcairo2-dev liblzma-dev
   qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg

@@ -2,6 +2,7 @@
 // orientation, then up to four reading loops with growing patience and finally no quality gate.
 #include "VideoThumbnailProvider.h"
 
+#include "FlashRenderer.h"
 #include "Mp4Orientation.h"
 #include "VideoSniffer.h"
 #include "engine/Log.h"
@@ -57,7 +58,8 @@ bool VideoThumbnailProvider::LocationHasExtension(std::initializer_list<const wc
 ThumbnailProvider::ProcessingResult VideoThumbnailProvider::MakeThumbnail(HBITMAP* bitmap) {
     if (LocationHasExtension({L"swf"})) {
         LogMessage(L"Start SWF processing");
-        return ProcessingResult::FromHResult(E_NOTIMPL);  // Flash movies are not rendered by this build
+        FlashRenderer renderer(settings, edge, location, source.get());
+        return ProcessingResult::FromHResult(renderer.Render(bitmap));
     }
     LogMessage(L"Start Libav processing");
     bool coverUnusable = false;

@@ -12,6 +12,7 @@
 #   non-square-pixels.mkv  480x360 stored with 4:3 pixels: the thumbnail is 16:9, not 4:3
 #   test-pattern.webm      VP9 in WebM
 #   test-pattern.ts        MPEG-2 in an MPEG transport stream
+#   flash-movie.swf        Flash movie as the ffmpeg tool writes it (Sorenson video), drawn by the Flash control
 set -euo pipefail
 
 source "$(dirname "$0")/../lib/samples.sh" "$@"
@@ -57,3 +58,4 @@ about test-pattern.ts "MPEG-2 video in an MPEG transport stream" "The test patte
 ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 500k \
   "$out/test-pattern.webm"
 ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -c:v mpeg2video -q:v 4 "$out/test-pattern.ts"
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -f swf "$out/flash-movie.swf"

@@ -32,7 +32,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 expected=$(printf '%s\n' \
   "$bindir/PeekoraConf" "$bindir/peekora-reg" "$bindir/peekora-regsvr" "$bindir/peekora-shell" \
   "$datadir/peekora/PeekoraConfDEU.rcc" "$datadir/peekora/PeekoraConfFRA.rcc" \
-  "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/libpeekora_platform.so" \
+  "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/SwfControl.so" "$libdir/libpeekora_platform.so" \
   "$libdir/ThumbnailCache.so" \
   "$libdir/DesktopThumbnailers.so" \
   "$datadir/thumbnailers/peekora.thumbnailer" | LC_ALL=C sort)
@@ -47,7 +47,7 @@ done
 
 # Every installed program and library resolves the runtime library inside the prefix.
 runtime=$prefix/$libdir/libpeekora_platform.so
-for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb*.so; do
+for elf in "$prefix/$bindir"/* "$prefix/$libdir"/*Thumb*.so "$prefix/$libdir/SwfControl.so"; do
   deps=$(ldd "$elf") || fail "ldd ${elf#"$prefix"/}"
   if grep -q "not found" <<<"$deps"; then
     echo "$deps" >&2

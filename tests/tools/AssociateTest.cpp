@@ -19,6 +19,7 @@
 #include "peekora_test/TempRoot.h"
 #include "platform/com.h"
 #include "platform/fileapi.h"
+#include "platform/oleauto.h"
 #include "platform/registry.h"
 
 namespace peekora_test {
@@ -88,6 +89,12 @@ TEST_F(AssociateTest, EveryExtensionNamesItsFamilysHandlerForBothSystemGeneratio
         const std::wstring server = L"CLSID\\" + peekora::GuidToString(handler.classId) + L"\\InprocServer32";
         EXPECT_TRUE(peekora::ReadRegistryString(HKEY_CLASSES_ROOT, server, nullptr)) << handler.libraryFile;
     }
+    // And the Flash control the video handler hosts, under its class and its ProgID.
+    EXPECT_TRUE(peekora::ReadRegistryString(
+        HKEY_CLASSES_ROOT, L"CLSID\\{D27CDB6E-AE6D-11cf-96B8-444553540000}\\InprocServer32", nullptr));
+    CLSID flash{};
+    EXPECT_EQ(CLSIDFromProgID(L"ShockwaveFlash.ShockwaveFlash", &flash), S_OK);
+    EXPECT_EQ(peekora::GuidToString(flash), L"{D27CDB6E-AE6D-11CF-96B8-444553540000}");
 }
 
 TEST_F(AssociateTest, AForeignHandlerIsKeptOnceAndOnlyTheNamedFamiliesAreAssociated) {

@@ -27,6 +27,7 @@ const std::map<std::string, std::string> kLeftOut = {
     {"*.cpi", "Blu-ray clip information, no pictures in it"},
     {"*.mpl", "Blu-ray playlist, no pictures in it"},
     {"*.mpls", "Blu-ray playlist, no pictures in it"},
+    {"*.spl", "FutureSplash movie: the handler takes its Flash route for .swf names only"},
 };
 
 std::map<std::string, std::string> EntryKeys() {

@@ -247,7 +247,7 @@ TEST_F(ReelThumb, MissingDecoderIsLogged) {
     EXPECT_NE(log.find("Processing failed (" + std::to_string(kDecoderNotFound) + ")"), std::string::npos) << log;
 }
 
-TEST_F(ReelThumb, FlashMoviesFailCleanly) {
+TEST_F(ReelThumb, FlashMoviesWithoutTheFlashControlFailCleanly) {
     for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::NamelessStream, RequestProtocol::Path}) {
         SCOPED_TRACE(ProtocolName(via));
         EXPECT_EQ(Request(Fixture(kFlash), via), E_NOTIMPL);
@@ -255,7 +255,8 @@ TEST_F(ReelThumb, FlashMoviesFailCleanly) {
     std::string log = Log();
     EXPECT_NE(log.find("Guessed location: video.swf"), std::string::npos) << log;
     EXPECT_EQ(CountOf(log, "Start SWF processing"), 3) << log;
-    EXPECT_EQ(CountOf(log, "Processing failed (-2147467263)"), 3) << log;
+    // No control is registered: the host cannot create it (REGDB_E_CLASSNOTREG).
+    EXPECT_EQ(CountOf(log, "Processing failed (-2147221164)"), 3) << log;
     EXPECT_EQ(log.find("Start Libav processing"), std::string::npos) << log;
 }
 

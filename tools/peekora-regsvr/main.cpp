@@ -5,7 +5,8 @@
 //       printing the outcome.
 //   peekora-regsvr --associate [--system] [video|audio|image|all]...
 //       Registers the handler libraries of the named families (all when none is named), found
-//       beside the runtime library, and associates every extension each handler reads with it.
+//       beside the runtime library, with the stand-in servers a handler relies on (the Flash
+//       control for video), and associates every extension each handler reads with it.
 //       Into the user's registry ($PEEKORA_ROOT), or with --system into the installation's
 //       machine-wide registry, which every user reads after their own.
 //
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FormatAssociator.h"
@@ -23,6 +25,14 @@
 #include "platform/fileapi.h"
 
 namespace {
+
+// Stand-ins for platform components that a family's handler creates through COM, registered
+// with it from the same folder.
+struct StandInServer {
+    const wchar_t* family;
+    const char* libraryFile;
+};
+constexpr StandInServer kStandInServers[] = {{L"video", "SwfControl.so"}};
 
 int Usage() {
     std::fprintf(stderr,
@@ -46,6 +56,12 @@ int Associate(const std::vector<std::wstring>& families) {
         if (!peekora::regsvr::CallServerFunction(folder + "/" + handler.libraryFile, false)) {
             ok = false;
             continue;
+        }
+        for (const StandInServer& server : kStandInServers) {
+            if (handler.family == std::wstring_view(server.family) &&
+                !peekora::regsvr::CallServerFunction(folder + "/" + server.libraryFile, false)) {
+                ok = false;
+            }
         }
         // Every extension of the file-type table that this handler reads.
         peekora::conf::FormatAssociator associator(*peekora::conf::FamilyNamed(handler.family));

@@ -29,6 +29,7 @@ inline constexpr FileType kFileTypes[] = {
     {L".amv", L"video", nullptr},
     {L".xvid", L"video", nullptr},
     {L".flv", L"video", "video/x-flv"},
+    {L".swf", L"video", "application/vnd.adobe.flash.movie"},  // drawn by the Flash control
     {L".f4v", L"video", "video/mp4"},
     {L".mkv", L"video", "video/x-matroska"},
     {L".mk3d", L"video", "video/x-matroska-3d"},

@@ -48,6 +48,18 @@ struct BITMAP {
     void* bmBits;
 };
 
+// GetObjectW of a DIB section with this size tells the row order too (dsBmih.biHeight keeps the
+// sign it was created with).
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+};
+
+constexpr UINT OBJ_BITMAP = 7;
+
 extern "C" {
 // 32 bits per pixel, BI_RGB only. The pixels are zeroed. No file mapping is supported.
 PEEKORA_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
@@ -60,6 +72,8 @@ PEEKORA_API HDC CreateCompatibleDC(HDC dc);
 // Returns the previously selected bitmap (or a stock placeholder), null on a bad argument.
 PEEKORA_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 PEEKORA_API BOOL DeleteDC(HDC dc);
+// Only OBJ_BITMAP: the bitmap selected into the device context (the stock one at first).
+PEEKORA_API HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 }
 
 namespace peekora {

@@ -59,11 +59,26 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     return bitmap;
 }
 
-// Linux: only bitmaps are described; the height is reported positive whatever the row order.
+// Linux: only bitmaps are described; the height is reported positive whatever the row order,
+// except in a DIBSECTION's header.
 int GetObjectW(HANDLE object, int size, void* out) {
     std::lock_guard lock(GdiObjects::Instance().Mutex());
     if (!object || !GdiObjects::Instance().IsBitmap(object)) return 0;
     if (!out) return sizeof(BITMAP);
+    const auto* described = static_cast<const HBITMAP__*>(object);
+    if (size >= static_cast<int>(sizeof(DIBSECTION)) && !described->stock) {
+        DIBSECTION section{};
+        section.dsBm = BITMAP{0, described->width, described->height < 0 ? -described->height : described->height,
+                              described->width * 4, 1, described->bitsPixel, described->bits};
+        section.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+        section.dsBmih.biWidth = described->width;
+        section.dsBmih.biHeight = described->height;
+        section.dsBmih.biPlanes = 1;
+        section.dsBmih.biBitCount = described->bitsPixel;
+        section.dsBmih.biCompression = BI_RGB;
+        std::memcpy(out, &section, sizeof section);
+        return sizeof(DIBSECTION);
+    }
     if (size < static_cast<int>(sizeof(BITMAP))) return 0;
     const auto* bitmap = static_cast<const HBITMAP__*>(object);
     BITMAP bm{};
@@ -141,6 +156,13 @@ BOOL DeleteDC(HDC dc) {
     dc->magic = 0;
     delete dc;
     return TRUE;
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
+    auto& objects = GdiObjects::Instance();
+    std::lock_guard lock(objects.Mutex());
+    if (type != OBJ_BITMAP || !dc || !objects.IsDc(dc)) return nullptr;
+    return dc->selected;
 }
 
 }  // extern "C"

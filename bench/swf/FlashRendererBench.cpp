@@ -1,0 +1,100 @@
+// Benchmarks of the Flash route, in process: the Flash control stand-in registered in a private
+// root, then FlashRenderer's Render over a file stream, as ReelThumb does it for each request.
+//  - FfmpegMovie: 60 s of 1280x720 written by `ffmpeg -f swf` (Sorenson video, a key picture every
+//    12), with grain so that the first picture passes the gate; the goal is 150 ms.
+//  - VectorMovie: 100 frames of 2304 solid and gradient tiles; the goal is 30 ms.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "FlashRenderer.h"
+#include "engine/MediaSource.h"
+#include "peekora_test/MediaFixtures.h"
+#include "peekora_test/SwfBuilder.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+const std::string& Root() {
+    static const std::string root = [] {
+        std::string path = (std::filesystem::temp_directory_path() / "peekora-bench-XXXXXX").string();
+        if (!mkdtemp(path.data())) return std::string();
+        setenv("PEEKORA_ROOT", path.c_str(), 1);
+        // The control is found by its ProgID, as a host finds it.
+        void* library = dlopen(SWFCONTROL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        auto registerServer = library ? reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer")) : nullptr;
+        if (!registerServer || FAILED(registerServer())) return std::string();
+        return path;
+    }();
+    return root;
+}
+
+const std::string& FfmpegMovie() {
+    static const std::string path = [] {
+        const std::string movie = Root() + "/grain720.swf";
+        const std::string command =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+            "-i testsrc2=size=1280x720:rate=25:duration=60,noise=alls=24:allf=t -b:v 2M -f swf '" +
+            movie + "'";
+        return !Root().empty() && std::system(command.c_str()) == 0 ? movie : std::string();
+    }();
+    return path;
+}
+
+const std::string& VectorMovie() {
+    static const std::string path = [] {
+        if (Root().empty()) return std::string();
+        peekora_test::SwfBuilder movie(19200, 10800, 0);
+        movie.Background({30, 30, 40});
+        // A 64 x 36 grid of tiles in scattered colours, every fourth a gradient: detailed enough
+        // for the quality gate to take the first picture.
+        uint32_t seed = 12345;
+        auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+        uint16_t id = 0;
+        for (int32_t y = 0; y < 10800; y += 300) {
+            for (int32_t x = 0; x < 19200; x += 300) {
+                ++id;
+                if (id % 4 == 0) {
+                    movie.GradientRectangle(id, x, y, x + 290, y + 290, {next(), next(), next()},
+                                            {next(), next(), next()});
+                } else {
+                    movie.SolidRectangle(id, x, y, x + 290, y + 290, {next(), next(), next()});
+                }
+                movie.Place(id, id);
+            }
+        }
+        for (int frame = 0; frame < 100; ++frame) movie.ShowFrame();
+        const std::string file = Root() + "/vector.swf";
+        peekora_test::WriteFileBytes(file, movie.Cws());
+        return file;
+    }();
+    return path;
+}
+
+void ColdFlashThumbnail(benchmark::State& state, const std::string& (*movie)()) {
+    if (movie().empty()) return state.SkipWithError("the movie could not be made");
+    const std::wstring name = peekora::FromUtf8(movie());
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EngineSettings settings;
+    int32_t rejected = 0;
+    for (auto _ : state) {
+        MediaSource source(ComPtr<IStream>::Adopt(CreateFile2ShellStream(name)));
+        FlashRenderer renderer(settings, 256, L"video.swf", &source);
+        HBITMAP bitmap = nullptr;
+        if (FAILED(renderer.Render(&bitmap))) return state.SkipWithError("no picture");
+        DeleteObject(bitmap);
+        rejected = renderer.RejectCount();
+    }
+    state.counters["pictures"] = rejected + 1;
+    CoUninitialize();
+}
+BENCHMARK_CAPTURE(ColdFlashThumbnail, FfmpegMovie720p60s, FfmpegMovie)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdFlashThumbnail, VectorMovie, VectorMovie)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

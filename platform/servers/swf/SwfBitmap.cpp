@@ -1,0 +1,192 @@
+// Bitmap decoding. Compressed pictures go through the runtime's picture codec (FFmpeg's image
+// decoders); zlib planes are inflated into buffers sized from the picture's own dimensions,
+// which are bounded before anything is allocated.
+#include "SwfBitmap.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "SwfBits.h"
+#include "SwfLimits.h"
+#include "SwfTags.h"
+#include "platform/picture.h"
+
+namespace swf {
+namespace {
+
+uint8_t Premultiply(uint8_t channel, uint8_t alpha) {
+    return static_cast<uint8_t>((channel * alpha + 127) / 255);
+}
+
+void StorePixel(uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const uint32_t word = (uint32_t{a} << 24) | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    std::memcpy(pixel, &word, 4);
+}
+
+bool SizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width * height <= kMaxBitmapPixels;
+}
+
+// Inflates exactly up to `size` bytes; the count inflated (short for a cut plane).
+size_t InflateInto(std::span<const uint8_t> input, uint8_t* out, size_t size) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return 0;
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(input.size(), UINT32_MAX));
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(size);
+    inflate(&stream, Z_FINISH);
+    const size_t produced = size - stream.avail_out;
+    inflateEnd(&stream);
+    return produced;
+}
+
+// JPEG data as the movie keeps it may carry an end-and-start marker pair between its tables and
+// its picture (or a dummy pair in front): drop every FF D9 FF D8 so one well-formed stream is left.
+std::vector<uint8_t> JoinJpeg(std::span<const uint8_t> tables, std::span<const uint8_t> data) {
+    std::vector<uint8_t> joined(tables.begin(), tables.end());
+    joined.insert(joined.end(), data.begin(), data.end());
+    std::vector<uint8_t> clean;
+    clean.reserve(joined.size());
+    for (size_t i = 0; i < joined.size(); ++i) {
+        if (i + 3 < joined.size() && joined[i] == 0xFF && joined[i + 1] == 0xD9 && joined[i + 2] == 0xFF &&
+            joined[i + 3] == 0xD8) {
+            i += 3;
+            continue;
+        }
+        clean.push_back(joined[i]);
+    }
+    // A leading dummy start-and-end pair (FF D8 FF D9 FF D8 ...) leaves two start markers.
+    if (clean.size() >= 4 && clean[0] == 0xFF && clean[1] == 0xD8 && clean[2] == 0xFF && clean[3] == 0xD8) {
+        clean.erase(clean.begin(), clean.begin() + 2);
+    }
+    return clean;
+}
+
+bool IsPngOrGif(std::span<const uint8_t> data) {
+    return data.size() >= 4 && ((data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') ||
+                                (data[0] == 'G' && data[1] == 'I' && data[2] == 'F' && data[3] == '8'));
+}
+
+// A compressed picture with an optional zlib alpha plane (one byte a pixel).
+SurfacePtr DecodeCompressed(std::span<const uint8_t> tables, std::span<const uint8_t> data,
+                            std::span<const uint8_t> alpha) {
+    std::vector<uint8_t> bytes;
+    if (IsPngOrGif(data)) {
+        bytes.assign(data.begin(), data.end());
+    } else {
+        bytes = JoinJpeg(tables, data);
+    }
+    peekora::Picture picture;
+    peekora::DecodeLimits limits;
+    limits.maxPixels = static_cast<uint64_t>(kMaxBitmapPixels);
+    if (FAILED(peekora::DecodePicture(bytes.data(), bytes.size(), &picture, limits))) return nullptr;
+    const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
+    if (!SizeAllowed(width, height)) return nullptr;
+    std::vector<uint8_t> alphaPlane;
+    if (!alpha.empty()) {
+        alphaPlane.assign(size_t(width) * height, 255);
+        InflateInto(alpha, alphaPlane.data(), alphaPlane.size());
+    }
+    SurfacePtr surface = MakeSurface(width, height);
+    if (!surface) return nullptr;
+    cairo_surface_flush(surface.get());
+    uint8_t* pixels = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* in = &picture.bgra[(size_t(y) * width + x) * 4];
+            uint8_t a = in[3];
+            if (!alphaPlane.empty()) a = static_cast<uint8_t>(a * alphaPlane[size_t(y) * width + x] / 255);
+            StorePixel(pixels + size_t(y) * stride + x * 4, Premultiply(in[2], a), Premultiply(in[1], a),
+                       Premultiply(in[0], a), a);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+SurfacePtr DecodeLossless(std::span<const uint8_t> data, bool withAlpha) {
+    BitReader bits(data);
+    bits.U16();  // character id
+    const uint8_t format = bits.U8();
+    const int width = bits.U16();
+    const int height = bits.U16();
+    const int tableSize = format == 3 ? bits.U8() + 1 : 0;
+    if (bits.Failed() || !SizeAllowed(width, height) || (format != 3 && format != 4 && format != 5) ||
+        (format == 4 && withAlpha)) {
+        return nullptr;
+    }
+    const int entryBytes = withAlpha ? 4 : 3;
+    const size_t rowBytes = format == 3 ? (size_t(width) + 3) & ~size_t{3}
+                            : format == 4 ? (size_t(width) * 2 + 3) & ~size_t{3}
+                                          : size_t(width) * 4;
+    const size_t tableBytes = size_t(tableSize) * entryBytes;
+    std::vector<uint8_t> plane(tableBytes + rowBytes * height, 0);
+    const size_t produced = InflateInto(bits.Rest(), plane.data(), plane.size());
+    if (produced < tableBytes) return nullptr;
+    SurfacePtr surface = MakeSurface(width, height);
+    if (!surface) return nullptr;
+    cairo_surface_flush(surface.get());
+    uint8_t* pixels = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const uint8_t* rows = plane.data() + tableBytes;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = rows + rowBytes * y;
+        for (int x = 0; x < width; ++x) {
+            uint8_t* out = pixels + size_t(y) * stride + x * 4;
+            if (format == 3) {
+                const int index = row[x];
+                if (index >= tableSize) continue;  // transparent
+                const uint8_t* entry = plane.data() + size_t(index) * entryBytes;
+                const uint8_t a = withAlpha ? entry[3] : 255;
+                StorePixel(out, Premultiply(entry[0], a), Premultiply(entry[1], a), Premultiply(entry[2], a), a);
+            } else if (format == 4) {
+                const int word = (row[x * 2] << 8) | row[x * 2 + 1];
+                StorePixel(out, static_cast<uint8_t>(((word >> 10) & 31) * 255 / 31),
+                           static_cast<uint8_t>(((word >> 5) & 31) * 255 / 31), static_cast<uint8_t>((word & 31) * 255 / 31),
+                           255);
+            } else {
+                const uint8_t* p = row + x * 4;
+                const uint8_t a = withAlpha ? p[0] : 255;
+                // Already premultiplied; a damaged value above its alpha is held to it.
+                StorePixel(out, std::min(p[1], a), std::min(p[2], a), std::min(p[3], a), a);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+}  // namespace
+
+SurfacePtr DecodeBitmap(uint16_t code, std::span<const uint8_t> data, std::span<const uint8_t> jpegTables) {
+    if (data.size() < 2) return nullptr;
+    const std::span<const uint8_t> afterId = data.subspan(2);
+    switch (code) {
+        case kDefineBits:
+            return DecodeCompressed(jpegTables, afterId, {});
+        case kDefineBitsJpeg2:
+            return DecodeCompressed({}, afterId, {});
+        case kDefineBitsJpeg3:
+        case kDefineBitsJpeg4: {
+            BitReader bits(afterId);
+            const uint32_t pictureBytes = bits.U32();
+            if (code == kDefineBitsJpeg4) bits.U16();  // deblocking strength
+            const std::span<const uint8_t> rest = bits.Rest();
+            if (bits.Failed() || pictureBytes > rest.size()) return nullptr;
+            return DecodeCompressed({}, rest.first(pictureBytes), rest.subspan(pictureBytes));
+        }
+        case kDefineBitsLossless:
+            return DecodeLossless(data, false);
+        case kDefineBitsLossless2:
+            return DecodeLossless(data, true);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace swf

@@ -1,0 +1,41 @@
+// Draws a display list with cairo: shapes with solid, gradient and bitmap fills and their
+// lines, bitmaps, the first frame of sprites and video pictures, each under its matrix and
+// colour transform, in depth order over the background colour.
+#pragma once
+
+#include "CairoOwners.h"
+#include "SwfDisplayList.h"
+#include "SwfLimits.h"
+#include "SwfShape.h"
+
+namespace swf {
+
+class Movie;
+enum class Quality;
+enum class ScaleMode;
+
+class Painter {
+public:
+    Painter(Movie& movie, cairo_surface_t* target, Quality quality, Deadline deadline);
+
+    // False when cairo failed or the time ran out; what was drawn until then stays.
+    bool DrawStage(const DisplayList& list, Rgba background, ScaleMode mode);
+
+private:
+    void DrawList(const DisplayList& list, const Matrix& parent, const ColorTransform& colors, int nesting);
+    void DrawCharacter(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors, int nesting);
+    void DrawShape(const Shape& shape, const ColorTransform& colors);
+    void DrawPicture(cairo_surface_t* picture, double width, double height, const ColorTransform& colors, bool smooth);
+    // Sets the fill as cairo's source; false when it cannot be drawn (a missing bitmap).
+    bool SetFillSource(const FillStyle& fill, const ColorTransform& colors);
+    bool OutOfTime();
+
+    Movie& movie_;
+    ContextPtr cairo_;
+    Quality quality_;
+    Deadline deadline_;
+    size_t edgesDrawn_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace swf

@@ -1,0 +1,60 @@
+// Shapes (DefineShape 1 to 4): fill and line styles and the edges drawn with each, in the
+// shape's own twips.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "SwfFile.h"
+#include "SwfGeometry.h"
+
+namespace swf {
+
+struct GradientStop {
+    double offset = 0;  // 0..1
+    Rgba color;
+};
+
+struct FillStyle {
+    enum class Kind { Solid, Linear, Radial, Bitmap };
+    Kind kind = Kind::Solid;
+    Rgba color;
+    // Gradients: from the gradient square (-16384..16384 twips) to the shape. Bitmaps: from the
+    // bitmap's pixels to the shape.
+    Matrix matrix;
+    std::vector<GradientStop> stops;
+    uint8_t spread = 0;  // 0 pad, 1 reflect, 2 repeat
+    double focal = 0;    // -1..1 along the x axis of a radial gradient
+    uint16_t bitmapId = 0;
+    bool repeat = true;
+    bool smooth = true;
+};
+
+struct LineStyle {
+    uint16_t width = 0;  // twips
+    Rgba color;
+};
+
+struct Edge {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int32_t cx = 0, cy = 0;  // the control point of a curve
+    bool curve = false;
+};
+
+struct Shape {
+    Rect bounds;
+    std::vector<FillStyle> fills;
+    std::vector<LineStyle> lines;
+    // Per fill style, the edges that have it on their left or right (turned so that the fill
+    // lies on one side); per line style, the edges stroked with it.
+    std::vector<std::vector<Edge>> fillEdges;
+    std::vector<std::vector<Edge>> lineEdges;
+    size_t edgeCount = 0;
+};
+
+// The shape of a DefineShape, DefineShape2, 3 or 4 tag's data; null when it is damaged.
+std::optional<Shape> ParseShape(uint16_t code, std::span<const uint8_t> data);
+
+}  // namespace swf

@@ -1,0 +1,52 @@
+// The tags of a timeline (the movie's or a sprite's): where each lies and where its frames end.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace swf {
+
+enum TagCode : uint16_t {
+    kEnd = 0,
+    kShowFrame = 1,
+    kDefineShape = 2,
+    kFreeCharacter = 3,
+    kPlaceObject = 4,
+    kRemoveObject = 5,
+    kDefineBits = 6,
+    kJpegTables = 8,
+    kSetBackgroundColor = 9,
+    kDefineBitsLossless = 20,
+    kDefineBitsJpeg2 = 21,
+    kDefineShape2 = 22,
+    kPlaceObject2 = 26,
+    kRemoveObject2 = 28,
+    kDefineShape3 = 32,
+    kDefineBitsJpeg3 = 35,
+    kDefineBitsLossless2 = 36,
+    kDefineSprite = 39,
+    kDefineVideoStream = 60,
+    kVideoFrame = 61,
+    kPlaceObject3 = 70,
+    kDefineShape4 = 83,
+    kDefineBitsJpeg4 = 90,
+};
+
+struct Tag {
+    uint16_t code = 0;
+    std::span<const uint8_t> data;
+};
+
+struct TagList {
+    std::vector<Tag> tags;
+    // Index of each ShowFrame tag: frame n is drawn after the tags before showFrames[n].
+    std::vector<uint32_t> showFrames;
+    // The tags stopped without an End tag (cut, or a length past the end, or too many).
+    bool truncated = false;
+};
+
+// Reads tags until End, the end of the bytes, or `maxTags`.
+TagList ScanTags(std::span<const uint8_t> bytes, size_t maxTags);
+
+}  // namespace swf

@@ -1,0 +1,193 @@
+// Video decoding. Every FFmpeg call that reads the movie's bytes runs inside the runtime's fault
+// guard; a decoder that faulted is abandoned (its state cannot be trusted, not even to free it).
+#include "SwfVideo.h"
+
+#include <cstring>
+#include <vector>
+
+#include "SwfBits.h"
+#include "platform/faultguard.h"
+#include "platform/ffmpeg_owners.h"
+
+namespace swf {
+namespace {
+
+AVCodecID CodecOf(uint8_t codec) {
+    switch (codec) {
+        case 2: return AV_CODEC_ID_FLV1;
+        case 3: return AV_CODEC_ID_FLASHSV;
+        case 4: return AV_CODEC_ID_VP6F;
+        case 5: return AV_CODEC_ID_VP6A;
+        case 6: return AV_CODEC_ID_FLASHSV2;
+        case 7: return AV_CODEC_ID_H264;
+        default: return AV_CODEC_ID_NONE;
+    }
+}
+
+// The guarded part of one decode: plain data only, since a fault leaves it without unwinding.
+struct DecodeCall {
+    AVCodecContext* context;
+    AVPacket* packet;
+    AVFrame* frame;
+    int received;
+};
+
+void DecodeGuarded(void* opaque) {
+    auto* call = static_cast<DecodeCall*>(opaque);
+    call->received = AVERROR(EAGAIN);
+    if (avcodec_send_packet(call->context, call->packet) < 0) return;
+    // Every picture the packet lets out, so the decoder never refuses the next packet; the frame
+    // keeps the newest (a failed receive leaves it as it was).
+    AVFrame* scratch = av_frame_alloc();
+    if (scratch == nullptr) return;
+    while (avcodec_receive_frame(call->context, scratch) >= 0) {
+        av_frame_unref(call->frame);
+        av_frame_move_ref(call->frame, scratch);
+        call->received = 0;
+    }
+    av_frame_free(&scratch);
+}
+
+struct ScaleCall {
+    SwsContext* scaler;
+    const AVFrame* frame;
+    uint8_t* target;
+    int stride;
+};
+
+void ScaleGuarded(void* opaque) {
+    auto* call = static_cast<ScaleCall*>(opaque);
+    uint8_t* planes[4] = {call->target, nullptr, nullptr, nullptr};
+    int strides[4] = {call->stride, 0, 0, 0};
+    sws_scale(call->scaler, call->frame->data, call->frame->linesize, 0, call->frame->height, planes, strides);
+}
+
+}  // namespace
+
+bool ReadVideoStreamInfo(std::span<const uint8_t> data, VideoStreamInfo* info) {
+    BitReader bits(data);
+    info->frameCount = bits.U16();
+    info->width = bits.U16();
+    info->height = bits.U16();
+    const uint8_t flags = bits.U8();
+    info->smoothing = flags & 1;
+    info->codec = bits.U8();
+    return !bits.Failed();
+}
+
+VideoDecoder::VideoDecoder(const VideoStreamInfo& info) : info_(info) {}
+
+VideoDecoder::~VideoDecoder() {
+    if (broken_) return;
+    sws_freeContext(scaler_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&context_);
+}
+
+void VideoDecoder::Abandon() {
+    broken_ = true;
+    context_ = nullptr;
+    frame_ = nullptr;
+    scaler_ = nullptr;
+    picture_.reset();
+}
+
+bool VideoDecoder::Open() {
+    if (context_ != nullptr) return true;
+    const AVCodec* codec = avcodec_find_decoder(CodecOf(info_.codec));
+    if (codec == nullptr) return false;
+    peekora::CodecContextPtr context(avcodec_alloc_context3(codec));
+    peekora::FramePtr frame(av_frame_alloc());
+    if (!context || !frame) return false;
+    context->width = info_.width;
+    context->height = info_.height;
+    context->thread_count = 1;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
+    context_ = context.release();
+    frame_ = frame.release();
+    return true;
+}
+
+// Sorenson H.263: after the 17-bit start code, a 5-bit version, an 8-bit picture number and a
+// 3-bit size code (with 8- or 16-bit width and height for codes 0 and 1) comes the picture type,
+// 0 for a key picture. Other codecs are decoded from their first frame.
+bool VideoDecoder::IsKeyFrame(std::span<const uint8_t> packet) const {
+    if (info_.codec != 2) return false;
+    BitReader bits(packet);
+    if (bits.Bits(17) != 1) return false;
+    bits.Bits(5);
+    bits.Bits(8);
+    const uint32_t size = bits.Bits(3);
+    if (size == 0) bits.Bits(16);
+    if (size == 1) bits.Bits(32);
+    const uint32_t type = bits.Bits(2);
+    return !bits.Failed() && type == 0;
+}
+
+bool VideoDecoder::DecodePacket(std::span<const uint8_t> data) {
+    peekora::PacketPtr packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), static_cast<int>(data.size())) < 0) return false;
+    std::memcpy(packet->data, data.data(), data.size());
+    DecodeCall call{context_, packet.get(), frame_, AVERROR(EAGAIN)};
+    if (!peekora::RunGuarded(DecodeGuarded, &call)) {
+        Abandon();
+        return false;
+    }
+    if (call.received < 0) return false;
+    const int width = frame_->width, height = frame_->height;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels) return false;
+    scaler_ = sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(frame_->format), width, height,
+                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (scaler_ == nullptr) return false;
+    if (!picture_ || cairo_image_surface_get_width(picture_.get()) != width ||
+        cairo_image_surface_get_height(picture_.get()) != height) {
+        picture_ = MakeSurface(width, height);
+        if (!picture_) return false;
+    }
+    cairo_surface_flush(picture_.get());
+    ScaleCall scale{scaler_, frame_, cairo_image_surface_get_data(picture_.get()),
+                    cairo_image_surface_get_stride(picture_.get())};
+    if (!peekora::RunGuarded(ScaleGuarded, &scale)) {
+        Abandon();
+        return false;
+    }
+    // Video pictures are opaque (an alpha plane of VP6A is not kept).
+    uint8_t* pixels = scale.target;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[size_t(y) * scale.stride + x * 4 + 3] = 255;
+    cairo_surface_mark_dirty(picture_.get());
+    return true;
+}
+
+cairo_surface_t* VideoDecoder::PictureAt(const std::map<uint16_t, std::span<const uint8_t>>& packets,
+                                         uint16_t number, const Deadline& deadline) {
+    if (broken_ || !Open()) return nullptr;
+    auto target = packets.upper_bound(number);
+    if (target == packets.begin()) return nullptr;
+    --target;
+    if (target->first == lastDecoded_) return picture_.get();
+    // Back to the key frame that starts the target's group, or to the first frame.
+    auto start = target;
+    int steps = 0;
+    while (start != packets.begin() && !IsKeyFrame(start->second) && steps < kMaxVideoDecodes) {
+        --start;
+        ++steps;
+    }
+    if (lastDecoded_ >= start->first && lastDecoded_ < target->first) {
+        start = packets.upper_bound(static_cast<uint16_t>(lastDecoded_));
+    } else {
+        avcodec_flush_buffers(context_);
+        lastDecoded_ = -1;
+    }
+    bool any = lastDecoded_ >= 0;
+    for (auto it = start;; ++it) {
+        if (deadline.Passed() || broken_) break;
+        if (DecodePacket(it->second)) any = true;
+        if (broken_) return nullptr;
+        lastDecoded_ = it->first;
+        if (it == target) break;
+    }
+    return any && picture_ ? picture_.get() : nullptr;
+}
+
+}  // namespace swf

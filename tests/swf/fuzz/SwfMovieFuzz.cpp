@@ -1,0 +1,44 @@
+// Fuzz target: the whole movie path of the Flash control, from file bytes through expansion,
+// the tag walk and timeline replay to drawing a few frames. Invariants: the frame count is at
+// least 1 for a loaded movie, a frame outside it is refused, and drawing never reports success
+// while leaving the picture untouched (the background is always painted opaque).
+#include <cstring>
+#include <vector>
+
+#include "FuzzTarget.h"
+#include "SwfMovie.h"
+#include "peekora_test/SwfBuilder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto movie = swf::Movie::Load(std::span<const uint8_t>(data, size));
+    if (!movie) return 0;
+    const int32_t frames = movie->TotalFrames();
+    FUZZ_CHECK(frames >= 1);
+    FUZZ_CHECK(!movie->GotoFrame(frames));
+    FUZZ_CHECK(!movie->GotoFrame(-1));
+    constexpr int kSide = 24;
+    std::vector<uint32_t> pixels(kSide * kSide);
+    for (int32_t frame : {0, frames / 2, frames - 1}) {
+        if (!movie->GotoFrame(frame)) continue;
+        std::memset(pixels.data(), 0, pixels.size() * 4);
+        if (movie->Draw(reinterpret_cast<uint8_t*>(pixels.data()), kSide, kSide, kSide * 4, swf::ScaleMode::ExactFit,
+                        swf::Quality::Low)) {
+            FUZZ_CHECK((pixels[0] >> 24) == 0xFF);
+        }
+    }
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzSeeds() {
+    using peekora_test::SwfBuilder;
+    SwfBuilder shapes(4000, 3000, 0);
+    shapes.Background({20, 40, 60});
+    shapes.SolidRectangle(1, 0, 0, 2000, 1500, {200, 10, 10, 200});
+    shapes.GradientRectangle(2, 1000, 1000, 4000, 3000, {0, 0, 255}, {255, 255, 0});
+    shapes.Place(1, 1);
+    shapes.Place(2, 2, 100, 100);
+    shapes.ShowFrame();
+    shapes.Remove(1);
+    shapes.ShowFrame();
+    return {shapes.Fws(), shapes.Cws(), shapes.Zws()};
+}
