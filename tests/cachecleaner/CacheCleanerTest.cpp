@@ -1,5 +1,6 @@
 // The thumbnail cache cleaner, activated unregistered as the configuration tool activates it,
 // purging a private freedesktop cache: what goes, what stays, links, reports, one purge at a time.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -74,6 +75,16 @@ protected:
     fs::path outside_;
     ComPtr<IEmptyVolumeCache2> cleaner_;
 };
+
+TEST(CacheCleanerServer, OnlyTheFourServerFunctionsAreExported) {
+    void* library = dlopen(CACHE_CLEANER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    }
+    EXPECT_EQ(dlsym(library, "moduleObjectCount"), nullptr);
+    dlclose(library);
+}
 
 TEST_F(CacheCleanerTest, AnswersBothInterfaceVersionsAsOneObject) {
     ComPtr<IEmptyVolumeCache> first;

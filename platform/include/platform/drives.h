@@ -1,7 +1,8 @@
 // Drives: the file systems mounted on this machine, as the platform lists its logical drives.
 // Linux: the drives are the mount points of /proc/self/mountinfo (or of the file that
 // $PEEKORA_MOUNTINFO names, for tests), each listed once (bind mounts and repeated mounts of one
-// file system appear under their first mount point), pseudo file systems (proc, sysfs, cgroup,
+// file system appear under their first mount point; a bind of a subfolder is left out when a
+// wider view of the same file system is mounted too), pseudo file systems (proc, sysfs, cgroup,
 // devtmpfs, overlay layers of containers, ...) left out. A root is a mount path, not a letter;
 // a file system mounted inside another is its own root. $PEEKORA_SYSFS names the sysfs root
 // (default /sys) where a device's removable flag is read. The table is read on every call.
