@@ -32,7 +32,8 @@ bool ParseDevice(std::string_view text, unsigned* major, unsigned* minor) {
 }
 
 bool ParseLine(std::string_view line, MountEntry* entry) {
-    if (line.size() > kMaxMountLineBytes) return false;
+    // The kernel escapes what a path could hold, so a raw NUL only comes from damage.
+    if (line.size() > kMaxMountLineBytes || line.find('\0') != std::string_view::npos) return false;
     size_t pos = 0;
     unsigned number = 0;
     if (!ParseNumber(NextField(line, &pos), &number)) return false;  // mount id

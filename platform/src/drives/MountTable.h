@@ -28,8 +28,9 @@ struct MountEntry {
 bool DecodeMountField(std::string_view field, std::string* out);
 
 // The entries of a mountinfo text, in table order. A damaged line (too few fields, no separator,
-// a bad device number, a relative path, a bad escape, longer than kMaxMountLineBytes) is skipped;
-// at most kMaxMountEntries are kept, and a last line without its newline is taken as complete.
+// a bad device number, a relative path, a bad escape, a NUL byte, longer than kMaxMountLineBytes)
+// is skipped; at most kMaxMountEntries are kept, and a last line without its newline is taken as
+// complete. A text longer than kMaxMountTableBytes is cut at its last whole line within the bound.
 std::vector<MountEntry> ParseMountInfo(std::string_view text);
 
 }  // namespace peekora::drives
