@@ -1,8 +1,11 @@
 // Drives: the file systems mounted on this machine, as the platform lists its logical drives.
 // Linux: the drives are the mount points of /proc/self/mountinfo (or of the file that
 // $PEEKORA_MOUNTINFO names, for tests), each listed once (bind mounts and repeated mounts of one
-// file system appear under their first mount point), pseudo file systems (proc, sysfs, cgroup,
-// devtmpfs, overlay layers of containers, ...) left out. A root is a mount path, not a letter.
+// file system appear under their first mount point; a bind of a subfolder is left out when a
+// wider view of the same file system is mounted too), pseudo file systems (proc, sysfs, cgroup,
+// devtmpfs, overlay layers of containers, ...) left out. A root is a mount path, not a letter;
+// a file system mounted inside another is its own root. $PEEKORA_SYSFS names the sysfs root
+// (default /sys) where a device's removable flag is read. The table is read on every call.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -20,12 +23,14 @@ extern "C" {
 PEEKORA_API DWORD GetLogicalDrives();
 // The drives' roots, each ending in its terminator, and one more terminator after the last.
 // Returns the characters written without the final terminator, or the size needed (with it) when
-// `size` is too small, or 0 on failure.
+// `size` is too small (ERROR_INSUFFICIENT_BUFFER, nothing written), or 0 on failure (no readable
+// mount table; a null buffer with a large enough size is ERROR_INVALID_PARAMETER).
 PEEKORA_API DWORD GetLogicalDriveStringsW(DWORD size, LPWSTR buffer);
 // The kind of the file system mounted at `root` (a listed mount path): DRIVE_FIXED for a local
 // block device, DRIVE_REMOTE for network file systems (nfs, cifs/smb, sshfs and other network
 // fuse types), DRIVE_REMOVABLE for a device whose sysfs "removable" flag is set, DRIVE_CDROM for
 // optical drives (iso9660, udf, /dev/sr*), DRIVE_RAMDISK for tmpfs and ramfs; DRIVE_NO_ROOT_DIR
-// when no listed file system is mounted there.
+// when no listed file system is mounted there (a null or empty root among them), DRIVE_UNKNOWN when
+// the mount table cannot be read. A trailing slash is tolerated.
 PEEKORA_API UINT GetDriveTypeW(LPCWSTR root);
 }

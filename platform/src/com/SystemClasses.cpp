@@ -1,6 +1,7 @@
 // The platform's own classes and the stand-in server libraries that serve them.
 #include "com/SystemClasses.h"
 
+#include "platform/emptyvolumecache.h"
 #include "platform/fileapi.h"
 #include "platform/thumbcache.h"
 
@@ -22,6 +23,7 @@ constexpr CLSID kSystemImageExtractor = {0xC5A40261, 0xCD64, 0x4CCF, {0x84, 0xCB
 std::optional<std::string> SystemClassLibrary(REFCLSID clsid) {
     const SystemClass kClasses[] = {
         {CLSID_LocalThumbnailCache, "ThumbnailCache.so"},
+        {CLSID_ThumbnailCacheCleaner, "ThumbnailCacheCleaner.so"},
         {kSystemMediaExtractor, "DesktopThumbnailers.so"},
         {kSystemImageExtractor, "DesktopThumbnailers.so"},
     };
