@@ -162,6 +162,13 @@ TEST_F(CacheCleanerTest, LinksAreRemovedAsLinksAndNeverFollowed) {
     const std::string output = root_.DebugOutput();
     EXPECT_NE(output.find((cache_ / "large").string()), std::string::npos) << output;
     EXPECT_EQ(output.find("normal"), std::string::npos) << output;
+
+    // A thumbnails folder that is itself a link is not entered either.
+    fs::remove_all(cache_);
+    WriteFile(outside_ / "other-cache/normal/kept.png", 3);
+    fs::create_directory_symlink(outside_ / "other-cache", cache_);
+    EXPECT_EQ(Purge(), E_FAIL);
+    EXPECT_TRUE(fs::exists(outside_ / "other-cache/normal/kept.png"));
 }
 
 TEST_F(CacheCleanerTest, WhatCannotBeRemovedIsReported) {
