@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstring>
+#include <cwchar>
 
 #include "FormatExtensions.h"
 #include "TestPanels.h"
@@ -23,7 +25,13 @@
 #include "shell/RegistryValues.h"
 #include "shell/Resources.h"
 #include "shellclient/ThumbnailRequest.h"
+#include "platform/drives.h"
+#include "platform/emptyvolumecache.h"
+#include "platform/shell.h"
+#include "shell/COpenFolderDialog.h"
+#include "workers/DeleteThumbsDb.h"
 #include "workers/EnumerateFolder.h"
+#include "workers/FillCacheWorker.h"
 #include "workers/ForceUpdateScope.h"
 #include "workers/OutputWorker.h"
 #include "workers/RefreshCacheWorker.h"
@@ -72,6 +80,11 @@ constexpr int kTotalTime = 174;
 constexpr int kSelectSize = 193;
 constexpr int kLeftAlone = 257;
 constexpr int kCannotInvokeCache = 122;
+constexpr int kScanningDrive = 172;
+constexpr int kCacheCleared = 126;
+constexpr int kClearingStillRunning = 127;
+constexpr int kClearingStarted = 128;
+constexpr int kNotOnThisSystem = 173;
 
 const wchar_t* const kShellExplorerKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer";
 constexpr int kSizeChoices[] = {64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 256};
@@ -210,6 +223,8 @@ void CTabTest::OnInitDialog() {
     AddToolTip(kClearCache, lockNote);
 
     connect(ItemAs<QPushButton>(kStop), &QPushButton::clicked, this, &CTabTest::Stop);
+    connect(ItemAs<QPushButton>(kFillCache), &QPushButton::clicked, this, [this] { FillCache(); });
+    connect(ItemAs<QPushButton>(kClearCache), &QPushButton::clicked, this, [this] { ClearCache(); });
     // A switch left at 1 by a job that never ended would bypass the handlers' cache for good.
     ClearStaleForceUpdate();
 }
@@ -316,9 +331,8 @@ void CTabTest::SetBusy(bool value) {
     if (!IsCreated()) return;
     for (int id : {kStatus, kProgress, kStop, kCounter}) Item(id)->setEnabled(value);
     for (int id : kModeButtons) Item(id)->setEnabled(!value);
-    // Filling and clearing the desktop's cache are not offered yet.
-    Item(kFillCache)->setEnabled(false);
-    Item(kClearCache)->setEnabled(false);
+    Item(kFillCache)->setEnabled(!value && !version_.PreVista());
+    Item(kClearCache)->setEnabled(!value);
     if (value) {
         enumerationStop = false;
         processingStop = false;
@@ -327,6 +341,69 @@ void CTabTest::SetBusy(bool value) {
         if (progress->maximum() == 0) progress->setRange(0, 100);
         fillMode_ = false;
     }
+}
+
+std::vector<std::wstring> CTabTest::DrivesToFill() const {
+    std::vector<std::wstring> roots;
+    const DWORD needed = GetLogicalDriveStringsW(0, nullptr);
+    if (needed == 0) return roots;
+    std::vector<wchar_t> buffer(needed + 1);
+    const DWORD written = GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (written == 0 || written >= buffer.size()) return roots;
+    const bool network = ItemAs<QCheckBox>(kNetworkDrives)->isChecked();
+    for (const wchar_t* root = buffer.data(); *root != L'\0'; root += std::wcslen(root) + 1) {
+        const UINT type = GetDriveTypeW(root);
+        if (type == DRIVE_FIXED || (type == DRIVE_REMOTE && network)) roots.emplace_back(root);
+    }
+    return roots;
+}
+
+void CTabTest::FillCache() {
+    if (version_.PreVista()) return InformationBox(this, kNotOnThisSystem);
+    if (IsBusy() || GetLogicalDrives() == 0) return;
+    std::vector<std::wstring> roots = DrivesToFill();
+    fillMode_ = true;
+    SetBusy(true);
+    ItemAs<QProgressBar>(kProgress)->setRange(0, 0);
+    ItemAs<QLabel>(kCounter)->setText(QStringLiteral(" "));
+    auto job = std::make_unique<RefreshJob>();
+    job->owner = this;
+    job->folderCount = roots.size();
+    job->cachedMode = false;
+    job->forceUpdate = ItemAs<QCheckBox>(kForceUpdate)->isChecked();
+    // The walk gets its own copy of the video extensions, so showing the page again cannot change
+    // them under it.
+    StartWorker(std::thread(FillCacheWorker, std::move(job), std::move(roots), videoSet_));
+}
+
+void CTabTest::ClearCache() {
+    if (version_.PreVista()) {
+        COpenFolderDialog picker;
+        if (!picker.ChooseFolder(this)) return;
+        ClearThumbsDb(picker.GetFolder());
+        return;
+    }
+    // The desktop has no list of open folder windows to offer for closing: the purge starts at once.
+    ComPtr<IEmptyVolumeCache2> cleaner;
+    if (FAILED(CoCreateInstance(CLSID_ThumbnailCacheCleaner, nullptr, CLSCTX_INPROC_SERVER, IID_IEmptyVolumeCache2,
+                                cleaner.ReleaseAndGetVoidAddress()))) {
+        return ErrorBox(this, kCannotInvokeCache);
+    }
+    if (FAILED(cleaner->Purge(0, nullptr))) return InformationBox(this, kClearingStillRunning);
+    SuccessBox(this, kClearingStarted);
+}
+
+void CTabTest::ClearThumbsDb(const QString& folder) {
+    const ThumbsDbClearing result = DeleteThumbsDb(folder.toStdWString(), ItemAs<QCheckBox>(kRecurseCache)->isChecked());
+    if (!result.complete) {
+        // The file and the reason, as the system words a file error.
+        ShowBox(BoxKind::Error, this,
+                QStringLiteral("%1\n\n%2").arg(QString::fromStdWString(result.failedPath),
+                                                 QString::fromLocal8Bit(std::strerror(result.error))));
+        return;
+    }
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    SuccessBox(this, kCacheCleared);
 }
 
 void CTabTest::Stop() {
@@ -444,8 +521,15 @@ void CTabTest::OnMessage(WorkerMessage& message) {
             return;
         }
         case WorkerMessageKind::FillCacheScanning:
-        case WorkerMessageKind::FillCacheScanFinished:
+            status->setText(FormatText(Resources::String(kScanningDrive), {QString::fromStdWString(message.path)}));
+            ItemAs<QLabel>(kCounter)->setText(QStringLiteral("0/%1").arg(message.first));
             return;
+        case WorkerMessageKind::FillCacheScanFinished: {
+            auto* progress = ItemAs<QProgressBar>(kProgress);
+            progress->setRange(0, static_cast<int>(std::min<uint64_t>(message.first, INT_MAX)));
+            progress->setValue(0);
+            return;
+        }
     }
 }
 

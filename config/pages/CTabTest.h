@@ -45,6 +45,16 @@ public:
     void SelectMode(Mode mode);
     // Rebuilds the extension sets and the handler map, as when the page is shown.
     void RefreshExtensions();
+    // Fill Up Thumbnail Cache: the video files of every fixed drive (and network drive when asked)
+    // get a thumbnail in the desktop's cache.
+    void FillCache();
+    // The roots the fill walks, as the drive boxes choose them.
+    std::vector<std::wstring> DrivesToFill() const;
+    // Clear Thumbnail Cache: purges the desktop's thumbnail cache (version 6 and later), or asks
+    // for a folder and deletes its Thumbs.db stores (before).
+    void ClearCache();
+    // The clearing of Thumbs.db stores below `folder` ("Recursive" decides about subfolders).
+    void ClearThumbsDb(const QString& folder);
     // Stop: asks the running job to end after its current file.
     void Stop();
     // What the panels show now (left: 1049, right: 1063).

@@ -8,14 +8,11 @@
 #include <memory>
 
 #include "StopFlags.h"
+#include "FolderListing.h"
 #include "platform/fileapi.h"
 
 namespace peekora::conf {
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 // The kind of an entry without following a symbolic link.
 enum class EntryKind { File, Folder, Other };
@@ -48,26 +45,27 @@ bool IsLinkToFile(int folderFd, const char* name) {
 }  // namespace
 
 void EnumerateFolder(const AcceptsFileFn& accepts, std::vector<std::wstring>& files, uint64_t& folderCount,
-                     const std::wstring& folder, bool recursive) {
+                     const std::wstring& folder, bool recursive, bool oneFileSystem) {
     std::vector<std::string> pending{NativePath(folder)};
+    struct stat top {};
+    if (oneFileSystem && stat(pending.front().c_str(), &top) != 0) return;
     while (!pending.empty() && !enumerationStop) {
         const std::string current = std::move(pending.back());
         pending.pop_back();
-        const int fd = open(current.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-        if (!dir) {
-            close(fd);
-            continue;
-        }
-        const std::string prefix = current.back() == '/' ? current : current + "/";
+        const FolderListing dir = OpenFolderListing(current);
+        if (!dir) continue;
+        const std::string prefix = FolderPrefix(current);
         std::vector<std::string> subfolders;
         while (const dirent* entry = readdir(dir.get())) {
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             const EntryKind kind = KindOf(dirfd(dir.get()), entry);
             if (kind == EntryKind::Folder) {
-                if (recursive) subfolders.push_back(prefix + name);
+                struct stat st {};
+                const bool elsewhere = oneFileSystem &&
+                                       (fstatat(dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                        st.st_dev != top.st_dev);
+                if (recursive && !elsewhere) subfolders.push_back(prefix + name);
             } else if (kind == EntryKind::File || IsLinkToFile(dirfd(dir.get()), entry->d_name)) {
                 std::wstring path = FromUtf8(prefix + name);
                 if (accepts(path)) files.push_back(std::move(path));

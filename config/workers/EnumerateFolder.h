@@ -17,8 +17,10 @@ using AcceptsFileFn = std::function<bool(const std::wstring& path)>;
 // to `folderCount` (the folder itself is counted by the caller, as a dropped item). Within a
 // folder entries come in the order the file system lists them, each folder's files before its
 // subfolders' files. A folder that cannot be read is skipped.
+// With `oneFileSystem`, a subfolder on another mounted file system than `folder` is not entered
+// (that file system is walked as a drive of its own when it qualifies).
 void EnumerateFolder(const AcceptsFileFn& accepts, std::vector<std::wstring>& files, uint64_t& folderCount,
-                     const std::wstring& folder, bool recursive);
+                     const std::wstring& folder, bool recursive, bool oneFileSystem = false);
 
 // The lower-cased extension of a path with its dot: from its last "." to the end, only A to Z
 // lower-cased; empty when the path has no "." (a "." in a folder name counts: such a path gives an

@@ -273,5 +273,84 @@ TEST_F(RefreshDropTest, SystemVsPeekoraRendersAnUnassociatedFileThroughTheHandle
     EXPECT_NE(page_->RightPicture(), rightDefault_);
 }
 
+// The cache fill over a fixture mount table whose drives are folders of the test's root.
+class FillCacheTest : public RefreshDropTest {
+protected:
+    void SetUp() override {
+        RefreshDropTest::SetUp();
+        std::string table;
+        int id = 30;
+        const auto mount = [&](const std::string& folder, const std::string& type, const std::string& source) {
+            const std::string path = root_.Folder(folder);
+            fs::copy_file(associated_, path + "/" + folder + ".mkv");
+            ++id;
+            table += std::to_string(id) + " 1 8:" + std::to_string(id) + " / " + path + " rw - " + type + " " + source +
+                     " rw\n";
+        };
+        table += "20 1 0:5 / /proc rw - proc proc rw\n";
+        mount("fixed", "ext4", "/dev/sda1");
+        mount("nas", "nfs4", "server:/export");
+        mount("cdrom", "iso9660", "/dev/sr0");
+        mount("ram", "tmpfs", "tmpfs");
+        const std::string file = root_.File("mountinfo");
+        std::ofstream(file) << table;
+        setenv("PEEKORA_MOUNTINFO", file.c_str(), 1);
+        setenv("PEEKORA_SYSFS", root_.Folder("sys").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("PEEKORA_MOUNTINFO");
+        unsetenv("PEEKORA_SYSFS");
+        RefreshDropTest::TearDown();
+    }
+    void SetNetwork(bool on) {
+        auto* box = page_->ItemAs<QAbstractButton>(1160);
+        if (box->isChecked() != on) box->click();
+    }
+};
+
+TEST_F(FillCacheTest, FixedDrivesAlwaysNetworkDrivesOnRequestOthersNever) {
+    struct Case {
+        bool network;
+        const char* text;
+    } const cases[] = {
+        {false, "Successfully processed 1 folder.\nThe shell updated thumbnails for 1 file."},
+        {true, "Successfully processed 2 folders.\nThe shell updated thumbnails for 2 files."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.network);
+        SetNetwork(c.network);
+        boxes_.clear();
+        page_->FillCache();
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_TRUE(LastBoxText().starts_with(c.text)) << LastBoxText();
+    }
+    // The fill shows no pictures.
+    EXPECT_EQ(page_->LeftPicture(), leftDefault_);
+    EXPECT_EQ(page_->RightPicture(), rightDefault_);
+}
+
+TEST_F(FillCacheTest, StopRightAfterTheStartEndsWithTheFillWording) {
+    page_->FillCache();
+    page_->Stop();
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(LastBoxText().starts_with("Cache filling up successfully stopped.\nDetected ")) << LastBoxText();
+    EXPECT_NE(LastBoxText().find(", processed 0 files."), std::string::npos) << LastBoxText();
+}
+
+TEST_F(FillCacheTest, ClearPurgesTheDesktopsCacheFolders) {
+    page_->SelectMode(CTabTest::kCachedVsGenerated);
+    Drop({associated_});
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_FALSE(fs::is_empty(cacheHome_ + "/thumbnails/large"));
+    boxes_.clear();
+    page_->ClearCache();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(LastBoxText(), "Thumbnail cache clearing successfully initiated.");
+    EXPECT_TRUE(fs::is_directory(cacheHome_ + "/thumbnails/large"));
+    EXPECT_TRUE(fs::is_empty(cacheHome_ + "/thumbnails/large"));
+}
+
 }  // namespace
 }  // namespace peekora_test

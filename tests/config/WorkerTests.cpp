@@ -22,6 +22,8 @@
 #include "workers/ForceUpdateScope.h"
 #include "workers/FormatElapsed.h"
 #include "workers/OutputWorker.h"
+#include "workers/DeleteThumbsDb.h"
+#include "workers/FillCacheWorker.h"
 #include "workers/RefreshCacheWorker.h"
 #include "association/FormatAssociator.h"
 #include "platform/thumbcache.h"
@@ -384,6 +386,99 @@ TEST_F(RefreshWorkerTest, CacheThatCannotBeMadeAtAllIsTheCacheError) {
     EXPECT_EQ(messages[0]->kind, WorkerMessageKind::RefreshCacheError);
     EXPECT_EQ(messages[0]->first, 122u);
     EXPECT_FALSE(messages[0]->counts);
+}
+
+}  // namespace
+}  // namespace peekora_test
+
+namespace peekora_test {
+namespace {
+
+using peekora::conf::WorkerMessageKind;
+namespace fs = std::filesystem;
+
+// The fill over two folders standing in for drives.
+class FillWorkerTest : public RefreshWorkerTest {
+protected:
+    void Fill(bool forceUpdate) {
+        auto job = std::make_unique<peekora::conf::RefreshJob>();
+        job->owner = &inbox_;
+        job->folderCount = 2;
+        job->forceUpdate = forceUpdate;
+        driveB_ = root_.Folder("driveB/deep/er");
+        fs::copy_file(clips_by_name_[0], driveB_ + "/copy.mkv");
+        std::ofstream(driveB_ + "/notes.txt") << "not a video";
+        worker_ = std::thread(peekora::conf::FillCacheWorker, std::move(job),
+                              std::vector<std::wstring>{peekora::FromUtf8(clips_), peekora::FromUtf8(root_.Folder("driveB"))},
+                              std::vector<std::wstring>{L".mkv", L".avi"});
+    }
+    std::string driveB_;
+};
+
+TEST_F(FillWorkerTest, ScansEachDriveForVideosThenRefreshesThemWithoutForcing) {
+    Fill(false);
+    auto messages = Finish();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(MessageInbox::Count(messages, WorkerMessageKind::FillCacheScanning), 4);
+    uint64_t found = 0;
+    for (const auto& m : messages) {
+        if (m->kind == WorkerMessageKind::FillCacheScanFinished) found = m->first;
+    }
+    EXPECT_EQ(found, 4u);  // a, b, c and the copy in a subfolder of the second drive
+    const auto& last = *messages.back();
+    ASSERT_EQ(last.kind, WorkerMessageKind::RefreshCacheSucceeded);
+    EXPECT_EQ(last.summary->files, 4u);
+    EXPECT_EQ(last.summary->folders, 4u);  // two drives and the two folders walked below the second
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_FALSE(ForceSwitch(view)) << "switch touched";
+}
+
+TEST_F(FillWorkerTest, StopDuringTheScanReportsWhatWasFoundAndNothingProcessed) {
+    peekora::conf::processingStop = true;
+    peekora::conf::enumerationStop = true;
+    Fill(true);
+    auto messages = Finish();
+    peekora::conf::enumerationStop = false;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back()->kind, WorkerMessageKind::RefreshCacheStopped);
+    EXPECT_EQ(messages.back()->second, 0u);
+    EXPECT_EQ(MessageInbox::Count(messages, WorkerMessageKind::RefreshCacheProgress), 0);
+}
+
+}  // namespace
+}  // namespace peekora_test
+
+namespace peekora_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ThumbsDbClearingTest : public RootTest {};
+
+TEST_F(ThumbsDbClearingTest, DeletesOnlyRegularStoresOfThatExactNameInsideTheTree) {
+    const std::string tree = root_.Folder("tree");
+    const std::string outside = root_.Folder("outside");
+    for (const char* file : {"Thumbs.db", "sub/Thumbs.db", "sub/thumbs.db", "sub/deeper/Thumbs.db", "keep.txt"}) {
+        fs::create_directories(fs::path(tree + "/" + file).parent_path());
+        std::ofstream(tree + "/" + file) << "x";
+    }
+    std::ofstream(outside + "/Thumbs.db") << "not in the tree";
+    fs::create_directory_symlink(outside, tree + "/link-to-outside");
+    fs::create_symlink(outside + "/Thumbs.db", tree + "/sub/deeper/linked");
+    fs::create_directories(tree + "/named/Thumbs.db");  // a folder of that name stays
+
+    const auto flat = peekora::conf::DeleteThumbsDb(peekora::FromUtf8(tree), false);
+    EXPECT_TRUE(flat.complete);
+    EXPECT_EQ(flat.deleted, 1u);
+    EXPECT_TRUE(fs::exists(tree + "/sub/Thumbs.db"));
+
+    const auto deep = peekora::conf::DeleteThumbsDb(peekora::FromUtf8(tree), true);
+    EXPECT_TRUE(deep.complete);
+    EXPECT_EQ(deep.deleted, 2u);
+    EXPECT_FALSE(fs::exists(tree + "/sub/deeper/Thumbs.db"));
+    EXPECT_TRUE(fs::exists(tree + "/sub/thumbs.db"));  // the name is compared with its case
+    EXPECT_TRUE(fs::exists(outside + "/Thumbs.db"));
+    EXPECT_TRUE(fs::is_directory(tree + "/named/Thumbs.db"));
+    EXPECT_TRUE(fs::exists(tree + "/keep.txt"));
 }
 
 }  // namespace
