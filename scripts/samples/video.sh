@@ -59,3 +59,5 @@ ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -c:v libvpx-vp9 -deadline realtime 
   "$out/test-pattern.webm"
 ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -c:v mpeg2video -q:v 4 "$out/test-pattern.ts"
 ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -f swf "$out/flash-movie.swf"
+about flash-movie.swf "A Flash movie written by ffmpeg (FLV1 video frames), drawn by the Flash stand-in" \
+  "A picture of the test pattern from a third of the way in"
