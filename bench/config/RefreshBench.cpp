@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "pages/CTabTest.h"
 #include "platform/fileapi.h"
 #include "shell/MessageBoxes.h"
+#include "workers/FillCacheWorker.h"
 #include "workers/RefreshCacheWorker.h"
 #include "workers/WorkerMessages.h"
 
@@ -71,6 +73,29 @@ double RefreshInProcess(const std::vector<std::string>& clips) {
     job->pauseEvery = 0;  // the system cache's rests are not the work being measured
     const auto start = Clock::now();
     std::thread worker(peekora::conf::RefreshCacheWorker, std::move(job));
+    while (!end.ended) {
+        QCoreApplication::sendPostedEvents(&end);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    return Seconds(start);
+}
+
+// The cache fill over the clips' folder tree as its one drive: the scan, then the refresh.
+double FillInProcess(const std::string& folder) {
+    EmptySecondLevelCache();
+    // The desktop cache too (refresh.sh gives the run a private one), so the fill makes everything anew.
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache == '/') {
+        fs::remove_all(fs::path(cache) / "thumbnails");
+    }
+    JobEnd end;
+    auto job = std::make_unique<peekora::conf::RefreshJob>();
+    job->owner = &end;
+    job->folderCount = 1;
+    job->pauseEvery = 0;
+    const auto start = Clock::now();
+    std::thread worker(peekora::conf::FillCacheWorker, std::move(job),
+                       std::vector<std::wstring>{peekora::FromUtf8(folder)}, std::vector<std::wstring>{L".mkv"});
     while (!end.ended) {
         QCoreApplication::sendPostedEvents(&end);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -148,6 +173,11 @@ int main(int argc, char** argv) {
     const double perProcess = OneProcessPerFile(clips, argv[2]);
     std::printf("refresh of %zu clips: in-process workers %.2f s, one peekora-shell per file %.2f s (%.2fx)\n",
                 clips.size(), inProcess, perProcess, perProcess / inProcess);
+    if (argc <= 3 || clips.size() == Clips(argv[1]).size()) {
+        const double fill = FillInProcess(argv[1]);
+        std::printf("cache fill of the %zu clips' tree (scan and refresh): %.2f s (%.2fx against one process per file)\n",
+                    clips.size(), fill, perProcess / fill);
+    }
     Responsiveness(10.0);
     return 0;
 }

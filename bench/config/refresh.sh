@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Testing page's refresh of 1,000 short clips spread over a folder tree, in-process, against one
-# peekora-shell process per file; then the window's responsiveness during a drop of 100,000 files.
+# peekora-shell process per file; the cache fill of that tree (scan and refresh); then the window's
+# responsiveness during a drop of 100,000 files.
 # A private registry (ReelThumb associated with .mkv) and a private freedesktop cache.
 #   bench/config/refresh.sh [BUILD_DIR] [CLIPS]
-# Goals: the in-process refresh at least 1.5x faster; the event loop never waits 100 ms or more.
+# Goals: the in-process refresh and the fill at least 1.5x faster; the event loop never waits 100 ms
+# or more.
 set -euo pipefail
 build=${1:-build} count=${2:-1000}
 cd "$(dirname "$0")/../.."

@@ -328,6 +328,13 @@ TEST_F(FillCacheTest, FixedDrivesAlwaysNetworkDrivesOnRequestOthersNever) {
     // The fill shows no pictures.
     EXPECT_EQ(page_->LeftPicture(), leftDefault_);
     EXPECT_EQ(page_->RightPicture(), rightDefault_);
+    // GLib's reader finds a valid thumbnail for the clips of the fixed and the network drive only.
+    if (std::system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    for (const char* drive : {"fixed", "nas", "cdrom", "ram"}) {
+        const std::string clip = root_.File(std::string(drive) + "/" + drive + ".mkv");
+        const bool qualifies = std::string(drive) == "fixed" || std::string(drive) == "nas";
+        EXPECT_EQ(Gio(clip).find("thumbnail::is-valid: TRUE") != std::string::npos, qualifies) << drive << Gio(clip);
+    }
 }
 
 TEST_F(FillCacheTest, StopRightAfterTheStartEndsWithTheFillWording) {
