@@ -15,23 +15,9 @@
 #include <vector>
 
 #include "PngCodec.h"
+#include "platform/descriptor.h"
 
 namespace {
-
-// A file descriptor, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // What stands at the target name, seen without following a link.
 enum class Target { kAbsent, kRegularFile, kRefused, kUnknown };
@@ -148,7 +134,7 @@ PngWrite WriteRows(png_uint_32 width, png_uint_32 height, png_bytep* rows, const
         return PngWrite::kFailed;
     }
     const std::string folderPath = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
-    const Descriptor folderDescriptor(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const peekora::Descriptor folderDescriptor(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int folder = folderDescriptor.Get();
     if (folder < 0) {
         *error = "cannot open the folder of " + path + ": " + std::strerror(errno);
@@ -229,7 +215,7 @@ PngWrite WritePicturePng(const peekora::Picture& picture, const std::string& pat
 PngRead ReadPngFile(const std::string& path, uint64_t maxPixels, PngContents* out) {
     // Thumbnails are small; a longer file is not read at all.
     constexpr off_t kMaxFileBytes = 16 << 20;
-    const Descriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const peekora::Descriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) {
         return errno == ENOENT ? PngRead::kMissing : errno == ELOOP ? PngRead::kRefused : PngRead::kDamaged;
     }

@@ -9,17 +9,8 @@
 #   cover-apetag.ofr     OptimFROG-named file whose APEv2 tag holds a JPEG
 #   no-cover.mp3         MP3 without any picture (its request must fail cleanly)
 set -euo pipefail
-
-if [ $# -ne 1 ]; then
-  echo "usage: $0 OUTDIR" >&2
-  exit 2
-fi
-out=$1
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+# shellcheck source=../lib/samples.sh
+source "$(dirname "$0")/../lib/samples.sh" "$@"
 
 quadrants="color=red:s=160x160[a];color=lime:s=160x160[b];color=blue:s=160x160[c];color=white:s=160x160[d];\
 [a][b]hstack[top];[c][d]hstack[bottom];[top][bottom]vstack"

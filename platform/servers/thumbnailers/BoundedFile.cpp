@@ -8,14 +8,14 @@
 
 #include <cerrno>
 
-#include "Descriptor.h"
+#include "platform/descriptor.h"
 
 namespace peekora::thumbnailers {
 
 bool ReadBoundedFile(const std::string& path, size_t maxBytes, std::string* bytes, FollowLinks follow) {
     bytes->clear();
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow == FollowLinks::No ? O_NOFOLLOW : 0);
-    const Descriptor file(open(path.c_str(), flags));
+    const peekora::Descriptor file(open(path.c_str(), flags));
     if (file.Get() < 0) return false;
     struct stat facts {};
     if (fstat(file.Get(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;

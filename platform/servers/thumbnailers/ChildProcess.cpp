@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "Descriptor.h"
+#include "platform/descriptor.h"
 
 extern char** environ;
 
@@ -118,7 +118,7 @@ bool HasEnded(pid_t pid) {
 // Waits until the program ends or the deadline passes; true when it ended. A process descriptor
 // wakes the wait the moment the program ends; where the kernel offers none, the state is polled.
 bool WaitForEnd(pid_t pid, Clock::time_point deadline) {
-    const Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    const peekora::Descriptor process(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     int pause = 1;
     while (true) {
         if (HasEnded(pid)) return true;

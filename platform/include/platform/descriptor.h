@@ -1,9 +1,10 @@
-// The owner of one POSIX file descriptor: closed once, when the owner goes.
+// The owner of one POSIX file descriptor (file, folder, process): closed once, when the owner goes.
+// For the tools and servers that work with the file system beside the platform calls.
 #pragma once
 
 #include <unistd.h>
 
-namespace peekora::thumbnailers {
+namespace peekora {
 
 class Descriptor {
 public:
@@ -19,4 +20,4 @@ private:
     int fd_;
 };
 
-}  // namespace peekora::thumbnailers
+}  // namespace peekora
