@@ -12,6 +12,8 @@ constexpr DWORD STGM_WRITE = 0x1;
 constexpr DWORD STGM_READWRITE = 0x2;
 constexpr DWORD STGM_SHARE_DENY_NONE = 0x40;
 constexpr DWORD STGM_SHARE_DENY_WRITE = 0x20;
+constexpr DWORD STGM_SHARE_EXCLUSIVE = 0x10;
+constexpr DWORD STGM_CREATE = 0x1000;
 
 struct STATSTG {
     LPOLESTR pwcsName;  // allocated with CoTaskMemAlloc; the caller frees it

@@ -3,6 +3,7 @@
 
 #include "platform/emptyvolumecache.h"
 #include "platform/fileapi.h"
+#include "platform/imagestore.h"
 #include "platform/thumbcache.h"
 
 namespace peekora::com {
@@ -24,6 +25,7 @@ std::optional<std::string> SystemClassLibrary(REFCLSID clsid) {
     const SystemClass kClasses[] = {
         {CLSID_LocalThumbnailCache, "ThumbnailCache.so"},
         {CLSID_ThumbnailCacheCleaner, "ThumbnailCacheCleaner.so"},
+        {CLSID_ShellThumbnailDiskCache, "ThumbnailDiskCache.so"},
         {kSystemMediaExtractor, "DesktopThumbnailers.so"},
         {kSystemImageExtractor, "DesktopThumbnailers.so"},
     };
