@@ -35,6 +35,8 @@
 #include "workers/ForceUpdateScope.h"
 #include "workers/OutputWorker.h"
 #include "workers/RefreshCacheWorker.h"
+#include "workers/RefreshThumbsDbWorker.h"
+#include "workers/WorkerApartment.h"
 #include "workers/StopFlags.h"
 #include "workers/WorkerMessages.h"
 
@@ -450,13 +452,7 @@ void CTabTest::ProcessFiles(std::vector<std::wstring> files, uint64_t folderCoun
     job->thumbnailSize = ThumbnailSize();
 
     if (CurrentMode() != kOutputToFile) {
-        if (version_.PreVista()) {
-            // Folder thumbnail stores are not kept on this system.
-            ErrorBox(this, kCannotInvokeCache);
-            SetBusy(false);
-            return;
-        }
-        StartWorker(std::thread(RefreshCacheWorker, std::move(job)));
+        StartWorker(std::thread(version_.PreVista() ? RefreshThumbsDbWorker : RefreshCacheWorker, std::move(job)));
         return;
     }
     if (job->thumbnailSize == 0) {
@@ -613,7 +609,8 @@ void CTabTest::RenderDirect(const std::wstring& path) {
     auto* right = ItemAs<QLabel>(kRightPanel);
     const auto handler = extensionHandlers_.find(LowerExtension(path));
     HBITMAP bitmap = nullptr;
-    if (handler == extensionHandlers_.end() ||
+    // Shell items come from SHCreateItemFromParsingName, which systems before version 6 lack.
+    if (handler == extensionHandlers_.end() || !ShellItemFactory::Load() ||
         FAILED(RequestThumbnail(handler->second, RequestProtocol::Item, path, kPanelEdge, &bitmap))) {
         return ShowDefault(right);
     }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/fileapi.h"
+#include "platform/sysinfo.h"
 
 namespace peekora::conf {
 namespace {
@@ -18,7 +19,9 @@ std::string FileToLoad(const QString& path) {
 
 }  // namespace
 
-DynamicLibrary::DynamicLibrary(const QString& path) : module_(dlopen(FileToLoad(path).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+DynamicLibrary::DynamicLibrary(const QString& path)
+    : module_(dlopen(FileToLoad(path).c_str(), RTLD_NOW | RTLD_LOCAL)),
+      isRuntime_(!PlatformLibraryFile(path.toStdWString()).empty()) {
     if (!module_) throw std::runtime_error(path.toLocal8Bit().toStdString() + " library not found");
 }
 
@@ -27,6 +30,8 @@ DynamicLibrary::~DynamicLibrary() {
 }
 
 void* DynamicLibrary::GetProc(const char* name) const {
+    // The runtime exports every call it has; the emulated system version may lack some of them.
+    if (isRuntime_ && !PlatformExportPresent(name)) return nullptr;
     return dlsym(module_, name);
 }
 

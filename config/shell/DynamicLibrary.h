@@ -19,6 +19,7 @@ public:
 
 private:
     void* module_;
+    bool isRuntime_;
 };
 
 }  // namespace peekora::conf

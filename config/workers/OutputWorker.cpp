@@ -5,12 +5,12 @@
 
 #include "EnumerateFolder.h"
 #include "FormatElapsed.h"
+#include "ImageExtractor.h"
 #include "StopFlags.h"
 #include "WorkerApartment.h"
 #include "WorkerMessages.h"
 #include "platform/fileapi.h"
 #include "pngfile/PngFile.h"
-#include "shellclient/HandlerLookup.h"
 #include "shellclient/ThumbnailRequest.h"
 
 namespace peekora::conf {
@@ -36,23 +36,17 @@ UniqueHBitmap FromJobHandler(const RefreshJob& job, const std::wstring& path) {
 
 UniqueHBitmap FromImageExtractor(const RefreshJob& job, const std::wstring& path) {
     if (path.size() >= kMaxExtractPath) return {};
-    const HandlerLookup lookup = FindThumbnailHandler(LowerExtension(path));
-    if (!lookup.handler) return {};
-    HBITMAP bitmap = nullptr;
-    if (FAILED(RequestThumbnail(*lookup.handler, RequestProtocol::Path, path, static_cast<UINT>(job.thumbnailSize),
-                                &bitmap))) {
-        return {};
-    }
-    return UniqueHBitmap(bitmap);
+    return ExtractImage(path, job.thumbnailSize).bitmap;
 }
 
-void RunOutput(std::unique_ptr<RefreshJob> job, ThumbnailSource source) {
+// Items are made by SHCreateItemFromParsingName, which systems before version 6 lack; the image
+// extractor reaches files through their folders instead.
+void RunOutput(std::unique_ptr<RefreshJob> job, ThumbnailSource source, bool needsShellItems) {
     const int64_t frequency = PerformanceFrequency();
     const int64_t start = PerformanceCounter();
     QObject* owner = job->owner;
     const WorkerApartment apartment;
-    const ShellItemFactory shellItems = ShellItemFactory::Load();
-    if (!apartment.Joined() || !shellItems) {
+    if (!apartment.Joined() || (needsShellItems && !ShellItemFactory::Load())) {
         auto error = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheError);
         error->first = kUnexpectedError;
         return PostWorkerMessage(owner, std::move(error));
@@ -89,11 +83,11 @@ void RunOutput(std::unique_ptr<RefreshJob> job, ThumbnailSource source) {
 }  // namespace
 
 void OutputWorker(std::unique_ptr<RefreshJob> job) {
-    RunOutput(std::move(job), &FromJobHandler);
+    RunOutput(std::move(job), &FromJobHandler, true);
 }
 
 void OutputExtractWorker(std::unique_ptr<RefreshJob> job) {
-    RunOutput(std::move(job), &FromImageExtractor);
+    RunOutput(std::move(job), &FromImageExtractor, false);
 }
 
 }  // namespace peekora::conf

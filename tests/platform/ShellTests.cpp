@@ -1,4 +1,4 @@
-// Memory streams, shell items and change notifications.
+// Memory streams, shell items and folders, calls of newer systems, and change notifications.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -6,6 +6,7 @@
 #include "peekora_test/TempRoot.h"
 #include "platform/fileapi.h"
 #include "platform/shell.h"
+#include "platform/sysinfo.h"
 
 namespace peekora_test {
 namespace {
@@ -158,6 +159,53 @@ TEST_F(ShellItemTest, MissingFileIsNotFound) {
               HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(item, nullptr);
     EXPECT_EQ(SHCreateItemFromParsingName(L"C:\\Media\\missing.mkv", nullptr, IID_IShellItem, nullptr), E_POINTER);
+}
+
+class ShellFolderTest : public RootTest {};
+
+// The folder of a file is reached from its identifier list and names the file as its last item;
+// roots and missing files have none.
+TEST_F(ShellFolderTest, IdentifierListsOfFilesLeadToTheirFolders) {
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Media", nullptr));
+    std::ofstream(root_.Path() + "/drive_c/Media/clip one.mkv") << "x";
+
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    ASSERT_EQ(SHParseDisplayName(L"C:\\Media\\clip one.mkv", nullptr, &pidl, 0, nullptr), S_OK);
+    IShellFolder* folder = nullptr;
+    PCUITEMID_CHILD last = nullptr;
+    ASSERT_EQ(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&folder), &last), S_OK);
+    ASSERT_NE(last, nullptr);
+    const std::string name(reinterpret_cast<const char*>(last->mkid.abID), last->mkid.cb - sizeof(USHORT));
+    EXPECT_EQ(name, "clip one.mkv");
+    // Only one item at a time, and only image extractors.
+    void* object = reinterpret_cast<void*>(1);
+    const PCUITEMID_CHILD two[] = {last, last};
+    EXPECT_EQ(folder->GetUIObjectOf(nullptr, 2, two, IID_IExtractImage, nullptr, &object), E_INVALIDARG);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(folder->GetUIObjectOf(nullptr, 1, &last, IID_IShellItem, nullptr, &object), E_NOINTERFACE);
+    folder->Release();
+    ILFree(pidl);
+
+    ASSERT_EQ(SHParseDisplayName(L"/", nullptr, &pidl, 0, nullptr), S_OK);
+    folder = reinterpret_cast<IShellFolder*>(1);
+    EXPECT_EQ(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&folder), &last), E_INVALIDARG);
+    EXPECT_EQ(folder, nullptr);
+    ILFree(pidl);
+
+    pidl = reinterpret_cast<PIDLIST_ABSOLUTE>(1);
+    EXPECT_EQ(SHParseDisplayName(L"C:\\Media\\missing.mkv", nullptr, &pidl, 0, nullptr),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(pidl, nullptr);
+}
+
+TEST(PlatformExportTest, CallsOfNewerSystemsAreMissingOnOlderOnes) {
+    setenv("PEEKORA_WINDOWS_VERSION", "5.1", 1);
+    EXPECT_FALSE(peekora::PlatformExportPresent("SHCreateItemFromParsingName"));
+    EXPECT_TRUE(peekora::PlatformExportPresent("SHChangeNotify"));
+    setenv("PEEKORA_WINDOWS_VERSION", "6.0", 1);
+    EXPECT_TRUE(peekora::PlatformExportPresent("SHCreateItemFromParsingName"));
+    unsetenv("PEEKORA_WINDOWS_VERSION");
+    EXPECT_TRUE(peekora::PlatformExportPresent("SHCreateItemFromParsingName"));
 }
 
 class ShellChangeTest : public RootTest {};

@@ -33,6 +33,13 @@ PEEKORA_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD chars)
 PEEKORA_API BOOL DisableThreadLibraryCalls(HMODULE module);
 }
 
+namespace peekora {
+// Whether the system library of the emulated version has the call `name` that the runtime
+// exports: SHCreateItemFromParsingName came with version 6.0. Programs that look calls up by name
+// at run time ask this, so they see the system they run on.
+PEEKORA_API bool PlatformExportPresent(const char* name);
+}  // namespace peekora
+
 // A shared library's entry point: DllMain (module, DLL_PROCESS_ATTACH, null) is called when the
 // library is loaded, and with DLL_PROCESS_DETACH when it is unloaded. Put this once in a library.
 #define PEEKORA_DLL_ENTRY_POINT(DllMainFunction)                                              \

@@ -8,6 +8,7 @@
 #define PEEKORA_API __attribute__((visibility("default")))
 
 using BYTE = uint8_t;
+using USHORT = uint16_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
 using LONG = int32_t;

@@ -12,20 +12,6 @@
 namespace peekora::shell {
 namespace {
 
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
-// Position after the last separator that is not the final character.
-size_t NameStart(const std::wstring& path) {
-    size_t end = path.size();
-    while (end > 1 && IsSeparator(path[end - 1])) --end;
-    for (size_t i = end; i > 0; --i) {
-        if (IsSeparator(path[i - 1])) return i;
-    }
-    return 0;
-}
-
 HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
     auto* buffer = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
     if (!buffer) return E_OUTOFMEMORY;
@@ -35,6 +21,19 @@ HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
 }
 
 }  // namespace
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+size_t NameStart(const std::wstring& path) {
+    size_t end = path.size();
+    while (end > 1 && IsSeparator(path[end - 1])) --end;
+    for (size_t i = end; i > 0; --i) {
+        if (IsSeparator(path[i - 1])) return i;
+    }
+    return 0;
+}
 
 HRESULT ShellItem::Create(const std::wstring& path, ShellItem** item) {
     *item = nullptr;

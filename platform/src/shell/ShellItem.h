@@ -9,6 +9,12 @@
 
 namespace peekora::shell {
 
+// "\\" and "/" separate a path's names, in platform paths as in native ones.
+bool IsSeparator(wchar_t c);
+// Where the last name of a path starts: after the last separator that is not at its end; 0 when
+// the path has no separator.
+size_t NameStart(const std::wstring& path);
+
 class ShellItem final : public ComObject<ShellItem, IShellItem> {
 public:
     // S_OK with a new item (one reference) when `path` names an existing file or folder.

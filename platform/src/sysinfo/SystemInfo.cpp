@@ -231,3 +231,24 @@ BOOL DisableThreadLibraryCalls(HMODULE) {
 }
 
 }  // extern "C"
+
+namespace peekora {
+
+bool PlatformExportPresent(const char* name) {
+    struct Introduced {
+        const char* name;
+        Version since;
+    };
+    static constexpr Introduced kIntroduced[] = {{"SHCreateItemFromParsingName", {6, 0}}};
+    if (!name) return false;
+    Version version{6, 1};
+    ParseVersion(std::getenv("PEEKORA_WINDOWS_VERSION"), &version);
+    for (const Introduced& call : kIntroduced) {
+        if (std::strcmp(call.name, name) != 0) continue;
+        return version.major > call.since.major ||
+               (version.major == call.since.major && version.minor >= call.since.minor);
+    }
+    return true;
+}
+
+}  // namespace peekora
