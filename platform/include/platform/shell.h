@@ -79,8 +79,8 @@ using PCUITEMID_CHILD_ARRAY = const PCUITEMID_CHILD*;
 
 // A file-system folder. Linux: only GetUIObjectOf, for the image extractor of one item
 // (IExtractImage or IExtractImage2). The extractor is the class named by the IExtractImage
-// ShellEx key of the item's extension or of its ProgID, else the system's media extractor; it
-// comes loaded with the item's path (IPersistFile::Load, read mode).
+// ShellEx key of the item's extension or of its ProgID (E_NOINTERFACE when none is); it comes
+// loaded with the item's path (IPersistFile::Load, read mode).
 struct IShellFolder : IUnknown {
     virtual HRESULT GetUIObjectOf(HWND owner, UINT count, PCUITEMID_CHILD_ARRAY items, REFIID riid, UINT* reserved,
                                   void** ppv) = 0;

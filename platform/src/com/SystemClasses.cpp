@@ -14,8 +14,9 @@ struct SystemClass {
     const char* library;  // file name beside the runtime library
 };
 
-// The system's image extractor, like the media extractor a class that file types name when they
-// keep the system's own thumbnails; both are served by the desktop's installed thumbnailers.
+// The system's media extractor and image extractor, the classes that file types name when they
+// keep the system's own thumbnails: served by the desktop's installed thumbnailers.
+constexpr CLSID kSystemMediaExtractor = {0x9DBD2C50, 0x62AD, 0x11D0, {0xB8, 0x06, 0x00, 0xC0, 0x4F, 0xD7, 0x06, 0xEC}};
 constexpr CLSID kSystemImageExtractor = {0xC5A40261, 0xCD64, 0x4CCF, {0x84, 0xCB, 0xC3, 0x94, 0xDA, 0x41, 0xD5, 0x90}};
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <new>
 
-#include "com/SystemClasses.h"
 #include "platform/fileapi.h"
 #include "platform/unique.h"
 #include "shell/ItemIdList.h"
@@ -20,13 +19,15 @@ std::wstring ExtensionOf(const std::wstring& name) {
     return dot == std::wstring::npos || dot == 0 ? std::wstring() : name.substr(dot);
 }
 
-// The extractor class the shell uses for a file name: the registered one, else the system's.
+// The extractor class registered for a file name; E_NOINTERFACE when there is none (a file type
+// that keeps the system's own pictures names the system's extractor class there).
 HRESULT ExtractorClassOf(const std::wstring& name, CLSID* clsid) {
     wchar_t key[40] = {};
     StringFromGUID2(IID_IExtractImage, key, 40);
     const ShellExLookup lookup = FindShellExHandler(ExtensionOf(name), key);
     if (lookup.registryError != ERROR_SUCCESS) return HRESULT_FROM_WIN32(lookup.registryError);
-    *clsid = lookup.found ? lookup.handler : com::kSystemMediaExtractor;
+    if (!lookup.found) return E_NOINTERFACE;
+    *clsid = lookup.handler;
     return S_OK;
 }
 
