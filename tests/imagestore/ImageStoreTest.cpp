@@ -112,6 +112,29 @@ std::vector<uint8_t> Deflate(size_t pixelBytes, uint8_t fill = 0x5A) {
     return out;
 }
 
+// Leaves `store` and its journal as a crash in the middle of a write would: a transaction that
+// has already written pages into the file (a tiny page cache makes it spill), copied while open.
+void CrashDuringAWrite(const fs::path& store) {
+    const fs::path saved = store.parent_path() / "crash";
+    fs::create_directory(saved);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 200) INSERT INTO Entry SELECT CAST('lost' || i AS BLOB), 1, 1, 1, randomblob(3000) "
+                     "FROM n",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    fs::copy_file(store, saved / "Thumbs.db");
+    fs::copy_file(store.string() + "-journal", saved / "Thumbs.db-journal");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    fs::rename(saved / "Thumbs.db", store);
+    fs::rename(saved / "Thumbs.db-journal", store.string() + "-journal");
+    fs::remove(saved);
+}
+
 class ImageStoreTest : public RootTest {
 protected:
     void SetUp() override {
@@ -428,6 +451,38 @@ TEST_F(ImageStoreTest, CreateReplacesWhatWasThere) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"Thumbs.db"});
+}
+
+TEST_F(ImageStoreTest, ACrashDuringAWriteLeavesTheOldStore) {
+    MakeStore({{L"old.png", 1}});
+    const std::string before = FileBytes(StoreFile());
+    CrashDuringAWrite(StoreFile());
+    ASSERT_NE(FileBytes(StoreFile()), before) << "the crash left written pages in the file";
+    {
+        ComPtr<IShellImageStore> cache = LoadedCache();
+        DWORD lock = 0;
+        ASSERT_EQ(cache->Open(kReadWrite, &lock), S_OK);
+        ExpectEntry(cache, L"old.png", 4, 3, 1);
+        EXPECT_EQ(cache->IsEntryInStore(L"lost1", nullptr), S_FALSE);
+        EXPECT_EQ(cache->Close(&lock), S_OK);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(folder_) / "Thumbs.db-journal"));
+
+    // The journal of a crash stays with the file it belongs to: a new store put in place of a
+    // link (which SQLite never opens, so never plays the journal back into) does not get it.
+    CrashDuringAWrite(StoreFile());
+    fs::remove(StoreFile());
+    fs::create_symlink(fs::path(outside_) / "gone", StoreFile());
+    ComPtr<IShellImageStore> cache = LoadedCache(STGM_CREATE);
+    ASSERT_TRUE(cache);
+    DWORD lock = 0;
+    ASSERT_EQ(cache->Create(kReadWrite, &lock), S_OK);
+    ASSERT_EQ(cache->AddEntry(L"new.png", nullptr, kReadWrite, TestBitmap(2, 2, 3).Get()), S_OK);
+    ASSERT_EQ(cache->Close(&lock), S_OK);
+    ASSERT_EQ(cache->Open(kReadWrite, &lock), S_OK);
+    ExpectEntry(cache, L"new.png", 2, 2, 3);
+    EXPECT_EQ(cache->IsEntryInStore(L"old.png", nullptr), S_FALSE);
+    EXPECT_EQ(cache->Close(&lock), S_OK);
 }
 
 TEST_F(ImageStoreTest, ADamagedEntryIsRefusedAndTheOthersStillServe) {
