@@ -19,6 +19,9 @@ namespace imagestore {
 //   Load while a store is open too.
 // - The access bits of the Open/Create mode decide: STGM_WRITE or STGM_READWRITE allow AddEntry,
 //   else it is STG_E_ACCESSDENIED. The mode arguments of AddEntry and GetEntry are not consulted.
+//   An exclusive open needs write access to the file even to read (the lock is a write lock):
+//   STG_E_ACCESSDENIED without it. A link or anything but a regular file beside the store at its
+//   journal's name ("Thumbs.db-journal") keeps the store from opening (STG_E_ACCESSDENIED).
 // - AddEntry takes a 32-bit DIB section of 1..1024 pixels each way (E_INVALIDARG otherwise) and a
 //   name without '/' that is not "." or ".." (E_INVALIDARG). Names compare byte for byte.
 // - What AddEntry adds becomes durable at Close, at Save, or when the last reference goes, as one
