@@ -21,11 +21,16 @@ SIZE FittedSize(UINT width, UINT height, UINT edge, bool scaleToEdge) {
 }
 
 bool PictureFromBitmap(HBITMAP bitmap, peekora::Picture* picture) {
-    BITMAP bm{};
-    if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) < static_cast<int>(sizeof bm) || !bm.bmBits) return false;
-    if (bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight == 0 || bm.bmWidthBytes < bm.bmWidth * 4) return false;
-    const bool bottomUp = bm.bmHeight > 0;
-    const LONG height = bottomUp ? bm.bmHeight : -bm.bmHeight;
+    // A BITMAP's height is always positive; only the DIB section's own header tells the row order
+    // (and only a DIB section fills the whole structure).
+    DIBSECTION section{};
+    if (!bitmap || GetObjectW(bitmap, sizeof section, &section) != static_cast<int>(sizeof section)) return false;
+    const BITMAP& bm = section.dsBm;
+    if (!bm.bmBits || bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmWidthBytes < bm.bmWidth * 4) {
+        return false;
+    }
+    const bool bottomUp = section.dsBmih.biHeight > 0;
+    const LONG height = bm.bmHeight;
     const size_t rowBytes = static_cast<size_t>(bm.bmWidth) * 4;
     picture->width = static_cast<UINT>(bm.bmWidth);
     picture->height = static_cast<UINT>(height);

@@ -11,8 +11,9 @@ namespace thumbcache {
 // to fit. The aspect is kept and no side is less than 1.
 SIZE FittedSize(UINT width, UINT height, UINT edge, bool scaleToEdge);
 
-// The pixels of a 32-bit bitmap, top row first. A handler's bitmap holds straight alpha (as the
-// runtime's bitmaps do), so the pixels are copied as they are. False for anything else.
+// The pixels of a 32-bit DIB section (either row order), top row first. A handler's bitmap holds
+// straight alpha (as the runtime's bitmaps do), so the pixels are copied as they are. False for
+// anything else.
 bool PictureFromBitmap(HBITMAP bitmap, peekora::Picture* picture);
 
 // A bottom-up 32-bit DIB section holding the picture's pixels as they are; null on failure.
