@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ConfTestSupport.h"
+#include "ImageStoreSupport.h"
 #include "association/FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabTest.h"
@@ -73,8 +74,30 @@ protected:
         emit edit->editingFinished();
     }
     std::string LastBoxText() const { return boxes_.empty() ? "" : boxes_.back().text.toStdString(); }
+    // ReelThumb associated with .mkv, and a clip of each: one associated, one not.
+    void MakeClips() {
+        ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
+        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily()).Associate(L".mkv"), S_OK);
+        page_->RefreshExtensions();
+        clips_ = root_.Folder("clips");
+        const char* args = "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p";
+        associated_ = MakeMediaFixture(clips_, "associated.mkv", args);
+        unassociated_ = MakeMediaFixture(clips_, "unassociated.mp4", args);
+    }
+
+    // Drops one file in mode 0 and waits for the summary of one updated file.
+    void DropOneInCachedMode(const std::string& path) {
+        page_->SelectMode(CTabTest::kCachedVsGenerated);
+        Drop({path});
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_TRUE(
+            LastBoxText().starts_with("Successfully processed 0 folders.\nThe shell updated thumbnails for 1 file."))
+            << LastBoxText();
+    }
 
     std::unique_ptr<CTabTest> page_;
+    std::string clips_, associated_, unassociated_;
 };
 
 TEST_F(TestingPageTest, SizeBoxKeepsDigitsOnlyAndClampsWhenLeft) {
@@ -207,13 +230,7 @@ protected:
         TestingPageTest::SetUp();
         cacheHome_ = root_.Folder("cache");
         setenv("XDG_CACHE_HOME", cacheHome_.c_str(), 1);
-        ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
-        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily()).Associate(L".mkv"), S_OK);
-        page_->RefreshExtensions();
-        clips_ = root_.Folder("clips");
-        const char* args = "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p";
-        associated_ = MakeMediaFixture(clips_, "associated.mkv", args);
-        unassociated_ = MakeMediaFixture(clips_, "unassociated.mp4", args);
+        MakeClips();
         leftDefault_ = page_->LeftPicture();
         rightDefault_ = page_->RightPicture();
     }
@@ -232,17 +249,12 @@ protected:
         }
         return out;
     }
-    std::string cacheHome_, clips_, associated_, unassociated_;
+    std::string cacheHome_;
     QImage leftDefault_, rightDefault_;
 };
 
 TEST_F(RefreshDropTest, CachedVsGeneratedShowsNoCachedPictureForANewFileAndFillsTheDesktopCache) {
-    page_->SelectMode(CTabTest::kCachedVsGenerated);
-    Drop({associated_});
-    ASSERT_TRUE(WaitUntilIdle());
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(LastBoxText().starts_with("Successfully processed 0 folders.\nThe shell updated thumbnails for 1 file."))
-        << LastBoxText();
+    ASSERT_NO_FATAL_FAILURE(DropOneInCachedMode(associated_));
     EXPECT_EQ(page_->LeftPicture(), leftDefault_);
     EXPECT_NE(page_->RightPicture(), rightDefault_);
     EXPECT_EQ(std::max(page_->RightPicture().width(), page_->RightPicture().height()), 96);
@@ -271,6 +283,43 @@ TEST_F(RefreshDropTest, SystemVsPeekoraRendersAnUnassociatedFileThroughTheHandle
     // Nothing on the system side handles .mp4 here; Peekora's own rendering still shows.
     EXPECT_EQ(page_->LeftPicture(), leftDefault_);
     EXPECT_NE(page_->RightPicture(), rightDefault_);
+}
+
+// Before version 6 a drop refreshes the folders' Thumbs.db stores through the image extractors,
+// and the page cannot ask a handler directly: the system has no shell items.
+class OldSystemDropTest : public TestingPageTest {
+protected:
+    void SetUp() override {
+        setenv("PEEKORA_WINDOWS_VERSION", "5.1", 1);
+        TestingPageTest::SetUp();
+        page_ = std::make_unique<CTabTest>(nullptr, peekora::conf::SystemVersion{5, 1});
+        ASSERT_TRUE(page_->Create(nullptr));
+        MakeClips();
+        StoreOldPicture(clips_, L"associated.mkv");
+        leftDefault_ = page_->LeftPicture();
+        rightDefault_ = page_->RightPicture();
+    }
+    void TearDown() override {
+        TestingPageTest::TearDown();
+        unsetenv("PEEKORA_WINDOWS_VERSION");
+    }
+    QImage leftDefault_, rightDefault_;
+};
+
+TEST_F(OldSystemDropTest, CachedVsGeneratedShowsTheStoresOldPictureBesideTheNewOne) {
+    ASSERT_NO_FATAL_FAILURE(DropOneInCachedMode(associated_));
+    ASSERT_EQ(page_->LeftPicture().size(), QSize(4, 4));
+    EXPECT_EQ(page_->LeftPicture().pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(page_->RightPicture(), rightDefault_);
+    EXPECT_EQ(std::max(page_->RightPicture().width(), page_->RightPicture().height()), 96);
+}
+
+TEST_F(OldSystemDropTest, SystemVsPeekoraHasNoDirectRenderingForAFileTheSystemCannotPicture) {
+    page_->SelectMode(CTabTest::kSystemVsPeekora);
+    Drop({unassociated_});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(page_->LeftPicture(), leftDefault_);
+    EXPECT_EQ(page_->RightPicture(), rightDefault_);
 }
 
 // The cache fill over a fixture mount table whose drives are folders of the test's root.
