@@ -386,13 +386,17 @@ TEST_F(FillCacheTest, FixedDrivesAlwaysNetworkDrivesOnRequestOthersNever) {
     }
 }
 
+// The scan of the fixture drives may end before the Stop arrives; a Stop then ends the refresh
+// after the file under way. (A Stop during the scan itself: FillWorkerTest.)
 TEST_F(FillCacheTest, StopRightAfterTheStartEndsWithTheFillWording) {
     page_->FillCache();
     page_->Stop();
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_TRUE(LastBoxText().starts_with("Cache filling up successfully stopped.\nDetected ")) << LastBoxText();
-    EXPECT_NE(LastBoxText().find(", processed 0 files."), std::string::npos) << LastBoxText();
+    const bool atMostOne = LastBoxText().ends_with(", processed 0 files.") ||
+                           LastBoxText().ends_with(", processed 1 file.");
+    EXPECT_TRUE(atMostOne) << LastBoxText();
 }
 
 TEST_F(FillCacheTest, ClearPurgesTheDesktopsCacheFolders) {

@@ -33,7 +33,7 @@ expected=$(printf '%s\n' \
   "$bindir/PeekoraConf" "$bindir/peekora-reg" "$bindir/peekora-regsvr" "$bindir/peekora-shell" \
   "$datadir/peekora/PeekoraConfDEU.rcc" "$datadir/peekora/PeekoraConfFRA.rcc" \
   "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/SwfControl.so" "$libdir/libpeekora_platform.so" \
-  "$libdir/ThumbnailCache.so" "$libdir/ThumbnailCacheCleaner.so" \
+  "$libdir/ThumbnailCache.so" "$libdir/ThumbnailCacheCleaner.so" "$libdir/ThumbnailDiskCache.so" \
   "$libdir/DesktopThumbnailers.so" \
   "$datadir/thumbnailers/peekora.thumbnailer" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
