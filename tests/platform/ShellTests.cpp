@@ -1,4 +1,5 @@
 // Memory streams, shell items and folders, calls of newer systems, and change notifications.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -175,7 +176,11 @@ TEST_F(ShellFolderTest, IdentifierListsOfFilesLeadToTheirFolders) {
     PCUITEMID_CHILD last = nullptr;
     ASSERT_EQ(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&folder), &last), S_OK);
     ASSERT_NE(last, nullptr);
-    const std::string name(reinterpret_cast<const char*>(last->mkid.abID), last->mkid.cb - sizeof(USHORT));
+    // Items lie at any byte address: read as bytes.
+    const auto* bytes = reinterpret_cast<const char*>(last);
+    USHORT count = 0;
+    std::memcpy(&count, bytes, sizeof count);
+    const std::string name(bytes + sizeof count, count - sizeof count);
     EXPECT_EQ(name, "clip one.mkv");
     // Only one item at a time, and only image extractors.
     void* object = reinterpret_cast<void*>(1);

@@ -64,7 +64,8 @@ struct IExtractImage2 : IExtractImage {
 
 // Item identifier lists: a run of items, each a 16-bit byte count (itself included) and its bytes,
 // ended by a count of 0. Linux: an absolute list of a file-system path holds two items, the
-// folder's path with its separator and the name in it, both as UTF-8; a root holds one.
+// folder's path with its separator and the name in it, both as UTF-8; a root holds one. An item
+// lies at any byte address (lengths may be odd): read the count and bytes, not the members.
 struct SHITEMID {
     USHORT cb;
     BYTE abID[1];

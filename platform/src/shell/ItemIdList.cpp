@@ -14,7 +14,7 @@ constexpr size_t kCountBytes = sizeof(USHORT);
 constexpr size_t kMaxItemText = std::numeric_limits<USHORT>::max() - kCountBytes;
 constexpr LONG kFileNameExceedsRange = 206;  // ERROR_FILENAME_EXCED_RANGE
 
-USHORT CountOf(const SHITEMID* item) {
+USHORT CountOf(const BYTE* item) {
     USHORT count = 0;
     std::memcpy(&count, item, kCountBytes);
     return count;
@@ -50,16 +50,16 @@ HRESULT MakeItemIdList(const std::wstring& path, PIDLIST_ABSOLUTE* pidl) {
     return S_OK;
 }
 
-const SHITEMID* NextItem(const SHITEMID* item) {
+const BYTE* NextItem(const BYTE* item) {
     const USHORT count = CountOf(item);
     if (count == 0) return nullptr;
-    return reinterpret_cast<const SHITEMID*>(reinterpret_cast<const BYTE*>(item) + count);
+    return item + count;
 }
 
-std::wstring ItemText(const SHITEMID* item) {
+std::wstring ItemText(const BYTE* item) {
     const USHORT count = CountOf(item);
     if (count <= kCountBytes) return {};
-    const auto* text = reinterpret_cast<const char*>(item) + kCountBytes;
+    const auto* text = reinterpret_cast<const char*>(item + kCountBytes);
     return FromUtf8(std::string(text, count - kCountBytes));
 }
 

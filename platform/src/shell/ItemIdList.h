@@ -12,9 +12,11 @@ namespace peekora::shell {
 // HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) when a part does not fit an item.
 HRESULT MakeItemIdList(const std::wstring& path, PIDLIST_ABSOLUTE* pidl);
 
-// The item after `item`, or null at the list's end.
-const SHITEMID* NextItem(const SHITEMID* item);
-// The text an item holds (empty for the end marker).
-std::wstring ItemText(const SHITEMID* item);
+// Items lie at any byte address (an item's length need not be even), so they are read as bytes,
+// never through the structure's members.
+// The item after the one at `item`, or null when `item` is the list's end.
+const BYTE* NextItem(const BYTE* item);
+// The text the item at `item` holds (empty for the end marker).
+std::wstring ItemText(const BYTE* item);
 
 }  // namespace peekora::shell

@@ -44,7 +44,7 @@ HRESULT ShellFolder::GetUIObjectOf(HWND, UINT count, PCUITEMID_CHILD_ARRAY items
     if (count != 1 || !items || !items[0]) return E_INVALIDARG;
     if (riid != IID_IExtractImage && riid != IID_IExtractImage2) return E_NOINTERFACE;
     try {
-        const std::wstring name = ItemText(&items[0]->mkid);
+        const std::wstring name = ItemText(reinterpret_cast<const BYTE*>(items[0]));
         if (name.empty()) return E_INVALIDARG;
         CLSID clsid{};
         if (HRESULT hr = ExtractorClassOf(name, &clsid); FAILED(hr)) return hr;
@@ -83,14 +83,15 @@ extern "C" HRESULT SHBindToParent(PCIDLIST_ABSOLUTE pidl, REFIID riid, void** pp
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (!pidl) return E_INVALIDARG;
-    const SHITEMID* child = peekora::shell::NextItem(&pidl->mkid);
+    const auto* first = reinterpret_cast<const BYTE*>(pidl);
+    const BYTE* child = peekora::shell::NextItem(first);
     // A list of exactly two items: a folder and a name in it.
     if (!child || !peekora::shell::NextItem(child) || peekora::shell::NextItem(peekora::shell::NextItem(child))) {
         return E_INVALIDARG;
     }
     try {
         auto folder = ComPtr<peekora::shell::ShellFolder>::Adopt(
-            new peekora::shell::ShellFolder(peekora::shell::ItemText(&pidl->mkid)));
+            new peekora::shell::ShellFolder(peekora::shell::ItemText(first)));
         if (HRESULT hr = folder->QueryInterface(riid, ppv); FAILED(hr)) return hr;
         if (last) *last = reinterpret_cast<PCUITEMID_CHILD>(child);
         return S_OK;
