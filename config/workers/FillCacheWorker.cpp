@@ -36,10 +36,7 @@ void FillCacheWorker(std::unique_ptr<RefreshJob> job, std::vector<std::wstring> 
     PostWorkerMessage(owner, std::move(finished));
     if (processingStop) {
         // Stopped while scanning: what was found is reported, nothing was processed.
-        auto stopped = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheStopped);
-        stopped->first = job->files.size();
-        stopped->second = 0;
-        return PostWorkerMessage(owner, std::move(stopped));
+        return PostRefreshEnd(owner, true, job->files.size(), 0, nullptr);
     }
     RefreshCacheWorker(std::move(job));
 }

@@ -47,9 +47,7 @@ void RunOutput(std::unique_ptr<RefreshJob> job, ThumbnailSource source, bool nee
     QObject* owner = job->owner;
     const WorkerApartment apartment;
     if (!apartment.Joined() || (needsShellItems && !ShellItemFactory::Load())) {
-        auto error = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheError);
-        error->first = kUnexpectedError;
-        return PostWorkerMessage(owner, std::move(error));
+        return PostRefreshError(owner, kUnexpectedError);
     }
 
     auto summary = std::make_unique<SummaryRecord>();

@@ -67,13 +67,6 @@ void RestUnlessStopped(int milliseconds) {
     }
 }
 
-void PostError(QObject* owner, int stringNumber, std::optional<std::pair<uint64_t, uint64_t>> counts = {}) {
-    auto message = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheError);
-    message->first = static_cast<uint64_t>(stringNumber);
-    message->counts = counts;
-    PostWorkerMessage(owner, std::move(message));
-}
-
 }  // namespace
 
 void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
@@ -82,11 +75,11 @@ void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
     QObject* owner = job->owner;
 
     auto apartment = std::make_unique<WorkerApartment>();
-    if (!apartment->Joined()) return PostError(owner, kUnexpectedError);
+    if (!apartment->Joined()) return PostRefreshError(owner, kUnexpectedError);
     ComPtr<IThumbnailCache> cache = CreateThumbnailCache();
-    if (!cache) return PostError(owner, kCannotInvokeCache);
+    if (!cache) return PostRefreshError(owner, kCannotInvokeCache);
     const ShellItemFactory makeItem = ShellItemFactory::Load();
-    if (!makeItem) return PostError(owner, kUnexpectedError);
+    if (!makeItem) return PostRefreshError(owner, kUnexpectedError);
 
     std::optional<ForceUpdateScope> forceUpdate(std::in_place, job->forceUpdate);
     const RequestFlags flags = FlagsFor(job->forceUpdate, SystemVersion::Read());
@@ -136,19 +129,12 @@ void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
     // The switch is back to 0 before the page hears that the job ended.
     forceUpdate.reset();
     const uint64_t jobFiles = job->files.size();
-    if (cacheLost) return PostError(owner, kCannotInvokeCache, std::make_pair(jobFiles, processed));
-    if (processingStop) {
-        auto stopped = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheStopped);
-        stopped->first = jobFiles;
-        stopped->second = processed;
-        return PostWorkerMessage(owner, std::move(stopped));
-    }
-    auto succeeded = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheSucceeded);
-    succeeded->summary = std::make_unique<SummaryRecord>();
-    succeeded->summary->files = made;
-    succeeded->summary->folders = job->folderCount;
-    succeeded->summary->elapsed = FormatElapsed(start, frequency);
-    PostWorkerMessage(owner, std::move(succeeded));
+    if (cacheLost) return PostRefreshError(owner, kCannotInvokeCache, std::make_pair(jobFiles, processed));
+    auto summary = std::make_unique<SummaryRecord>();
+    summary->files = made;
+    summary->folders = job->folderCount;
+    summary->elapsed = FormatElapsed(start, frequency);
+    PostRefreshEnd(owner, processingStop, jobFiles, processed, std::move(summary));
 }
 
 }  // namespace peekora::conf

@@ -16,13 +16,6 @@ constexpr int kCannotInvokeCache = 122;
 constexpr int kUnexpectedError = 136;
 // The stores' system knows no longer paths.
 constexpr size_t kMaxPath = 260;
-constexpr DWORD kExclusiveReadWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-
-void PostError(QObject* owner, int stringNumber) {
-    auto message = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheError);
-    message->first = static_cast<uint64_t>(stringNumber);
-    PostWorkerMessage(owner, std::move(message));
-}
 
 // Where the file name starts: after the last separator.
 size_t NameStart(const std::wstring& path) {
@@ -58,11 +51,11 @@ void RefreshThumbsDbWorker(std::unique_ptr<RefreshJob> job) {
     QObject* owner = job->owner;
 
     const WorkerApartment apartment;
-    if (!apartment.Joined()) return PostError(owner, kUnexpectedError);
+    if (!apartment.Joined()) return PostRefreshError(owner, kUnexpectedError);
     ComPtr<IPersistFile> diskCache;
     if (FAILED(CoCreateInstance(CLSID_ShellThumbnailDiskCache, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                                 IID_IPersistFile, diskCache.ReleaseAndGetVoidAddress()))) {
-        return PostError(owner, kCannotInvokeCache);
+        return PostRefreshError(owner, kCannotInvokeCache);
     }
 
     uint64_t processed = 0;
@@ -90,21 +83,14 @@ void RefreshThumbsDbWorker(std::unique_ptr<RefreshJob> job) {
         PostWorkerMessage(owner, std::move(progress));
 
         if (processingStop) break;
-        if (opened == FolderStore::NotOpened) return PostError(owner, kCannotInvokeCache);
+        if (opened == FolderStore::NotOpened) return PostRefreshError(owner, kCannotInvokeCache);
     }
 
-    if (processingStop) {
-        auto stopped = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheStopped);
-        stopped->first = job->files.size();
-        stopped->second = processed;
-        return PostWorkerMessage(owner, std::move(stopped));
-    }
-    auto succeeded = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheSucceeded);
-    succeeded->summary = std::make_unique<SummaryRecord>();
-    succeeded->summary->files = made;
-    succeeded->summary->folders = job->folderCount;
-    succeeded->summary->elapsed = FormatElapsed(start, frequency);
-    PostWorkerMessage(owner, std::move(succeeded));
+    auto summary = std::make_unique<SummaryRecord>();
+    summary->files = made;
+    summary->folders = job->folderCount;
+    summary->elapsed = FormatElapsed(start, frequency);
+    PostRefreshEnd(owner, processingStop, job->files.size(), processed, std::move(summary));
 }
 
 }  // namespace peekora::conf

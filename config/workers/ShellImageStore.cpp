@@ -2,12 +2,6 @@
 #include "ShellImageStore.h"
 
 namespace peekora::conf {
-namespace {
-
-constexpr DWORD kExclusiveReadWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-
-}  // namespace
-
 CShellImageStorePtr::~CShellImageStorePtr() {
     if (store_) store_->Close(&lock_);
 }

@@ -7,6 +7,9 @@
 
 namespace peekora::conf {
 
+// The mode stores are opened in: read-write, keeping every other opener out.
+inline constexpr DWORD kExclusiveReadWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
 // Owns one opened image store and its lock cookie; going away closes the store with the cookie
 // and releases it.
 class CShellImageStorePtr {

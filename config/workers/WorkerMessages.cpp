@@ -47,4 +47,24 @@ void PostWorkerMessage(QObject* owner, std::unique_ptr<WorkerMessage> message) {
     QCoreApplication::postEvent(owner, message.release());
 }
 
+void PostRefreshError(QObject* owner, int stringNumber, std::optional<std::pair<uint64_t, uint64_t>> counts) {
+    auto message = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheError);
+    message->first = static_cast<uint64_t>(stringNumber);
+    message->counts = counts;
+    PostWorkerMessage(owner, std::move(message));
+}
+
+void PostRefreshEnd(QObject* owner, bool stopped, uint64_t jobFiles, uint64_t processed,
+                    std::unique_ptr<SummaryRecord> summary) {
+    if (stopped) {
+        auto message = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheStopped);
+        message->first = jobFiles;
+        message->second = processed;
+        return PostWorkerMessage(owner, std::move(message));
+    }
+    auto message = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheSucceeded);
+    message->summary = std::move(summary);
+    PostWorkerMessage(owner, std::move(message));
+}
+
 }  // namespace peekora::conf

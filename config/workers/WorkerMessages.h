@@ -51,4 +51,11 @@ std::optional<WorkerMessageKind> WorkerMessageKindOf(const QEvent* event);
 // Posts `message` to `owner` (thread-safe; Qt takes the message over).
 void PostWorkerMessage(QObject* owner, std::unique_ptr<WorkerMessage> message);
 
+// The refresh workers' endings: WM_REFRESHCACHE_ERROR with a string number (and, for a job that
+// had begun, its files and processed counts); and WM_REFRESHCACHE_STOPPED (the job's files and
+// those processed) after a Stop, else WM_REFRESHCACHE_SUCCEEDED with the summary.
+void PostRefreshError(QObject* owner, int stringNumber, std::optional<std::pair<uint64_t, uint64_t>> counts = {});
+void PostRefreshEnd(QObject* owner, bool stopped, uint64_t jobFiles, uint64_t processed,
+                    std::unique_ptr<SummaryRecord> summary);
+
 }  // namespace peekora::conf

@@ -74,10 +74,11 @@ protected:
         emit edit->editingFinished();
     }
     std::string LastBoxText() const { return boxes_.empty() ? "" : boxes_.back().text.toStdString(); }
-    // ReelThumb associated with .mkv, and a clip of each: one associated, one not.
-    void MakeClips() {
+    // ReelThumb associated with .mkv, and a clip of each: one associated, one not. The version is
+    // named: the process keeps the first one it reads for every later test.
+    void MakeClips(peekora::conf::SystemVersion version = {6, 1}) {
         ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
-        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily()).Associate(L".mkv"), S_OK);
+        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily(), version).Associate(L".mkv"), S_OK);
         page_->RefreshExtensions();
         clips_ = root_.Folder("clips");
         const char* args = "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p";
@@ -294,7 +295,7 @@ protected:
         TestingPageTest::SetUp();
         page_ = std::make_unique<CTabTest>(nullptr, peekora::conf::SystemVersion{5, 1});
         ASSERT_TRUE(page_->Create(nullptr));
-        MakeClips();
+        MakeClips({5, 1});
         StoreOldPicture(clips_, L"associated.mkv");
         leftDefault_ = page_->LeftPicture();
         rightDefault_ = page_->RightPicture();

@@ -35,7 +35,10 @@ protected:
         setenv("PEEKORA_WINDOWS_VERSION", "5.1", 1);
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
-        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily()).Associate(L".mkv"), S_OK);
+        // The version is named: the process keeps the first one it reads for every later test.
+        ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily(), peekora::conf::SystemVersion{5, 1})
+                      .Associate(L".mkv"),
+                  S_OK);
         stored_ = root_.Folder("stored");
         bare_ = root_.Folder("bare");
         const char* args = "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p";
