@@ -72,7 +72,9 @@ int32_t AudioThumbnailProvider::FindCoverPicture(HBITMAP* bitmap) {
 // attributes of an ASF header.
 HRESULT AudioThumbnailProvider::CoverFromOwnTagReaders(HBITMAP* bitmap) {
     EmbeddedPicture picture;
-    if (ReadId3v2Picture(source->Stream(), &picture)) {
+    Id3v2Budget budget;
+    budget.outOfTime = [this] { return source->Budget().Expired(); };
+    if (ReadId3v2Picture(source->Stream(), &picture, &budget)) {
         LogMessage(L"Cover picture found in the ID3v2 tag");
         if (SUCCEEDED(PictureToThumbnail(edge, picture.bytes.data(), picture.bytes.size(), bitmap))) return S_OK;
     }

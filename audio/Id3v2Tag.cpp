@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ByteView.h"
@@ -57,23 +58,32 @@ std::vector<uint8_t> Resynchronise(const uint8_t* data, size_t size) {
 }
 
 // Inflates a zlib stream whose inflated size is declared as `expected`: at most that many bytes
-// are made, and the stream must end within them.
-bool Inflate(const uint8_t* data, size_t size, size_t expected, std::vector<uint8_t>* out) {
+// are made, and the stream must end within them. The output grows step by step as bytes come out
+// (a size that lies costs no more than what the stream makes), each step is paid from the
+// budget, and the time is looked at between steps.
+bool Inflate(const uint8_t* data, size_t size, size_t expected, Id3v2Budget* budget, std::vector<uint8_t>* out) {
     if (expected == 0 || expected > kMaxEmbeddedPictureBytes || size == 0 || expected / kMaxInflateRatio > size + 1)
         return false;
-    out->assign(expected, 0);
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = static_cast<uInt>(size);
-    z.next_out = out->data();
-    z.avail_out = static_cast<uInt>(expected);
-    const int result = inflate(&z, Z_FINISH);
-    const size_t made = z.total_out;
+    out->clear();
+    int result = Z_OK;
+    while (result == Z_OK && out->size() < expected) {
+        const size_t step = std::min(kId3v2InflateStep, expected - out->size());
+        if (step > budget->inflateBytes || budget->TimeIsUp()) break;
+        const size_t made = out->size();
+        out->resize(made + step);
+        z.next_out = out->data() + made;
+        z.avail_out = static_cast<uInt>(step);
+        result = inflate(&z, Z_NO_FLUSH);
+        const size_t madeNow = step - z.avail_out;
+        out->resize(made + madeNow);
+        budget->inflateBytes -= madeNow;
+    }
     inflateEnd(&z);
-    if (result != Z_STREAM_END) return false;
-    out->resize(made);
-    return true;
+    return result == Z_STREAM_END;
 }
 
 // Skips a text of the frame's encoding with the zero that ends it (0 and 3 are single-byte,
@@ -112,7 +122,7 @@ struct FrameLayout {
 
 // Undoes what the frame flags of versions 2.3 and 2.4 declare, then reads the picture body.
 bool ReadPictureFrame(const FrameLayout& layout, uint16_t flags, const uint8_t* data, size_t size,
-                      EmbeddedPicture* picture) {
+                      Id3v2Budget* budget, EmbeddedPicture* picture) {
     ByteView at(data, size);
     bool compressed = false;
     bool unsynchronised = false;
@@ -146,7 +156,7 @@ bool ReadPictureFrame(const FrameLayout& layout, uint16_t flags, const uint8_t* 
     }
     if (!compressed) return ReadPictureBody(at.data(), at.size(), layout.version == 2, picture);
     std::vector<uint8_t> inflated;
-    if (!Inflate(at.data(), at.size(), inflatedSize, &inflated)) return false;
+    if (!Inflate(at.data(), at.size(), inflatedSize, budget, &inflated)) return false;
     return ReadPictureBody(inflated.data(), inflated.size(), false, picture);
 }
 
@@ -176,8 +186,10 @@ size_t Version4FrameSize(const uint8_t* header, ByteView body) {
 
 }  // namespace
 
-bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture) {
+bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture, Id3v2Budget* budget) {
     if (!tag || !picture || size < kHeaderSize || std::memcmp(tag, "ID3", 3) != 0) return false;
+    Id3v2Budget own;
+    if (!budget) budget = &own;
     const int version = tag[3];
     const uint8_t tagFlags = tag[5];
     if (version < 2 || version > 4 || !IsSyncSafe(tag + 6)) return false;
@@ -203,7 +215,7 @@ bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture)
     const size_t frameHeader = version == 2 ? 6 : 10;
     const size_t idSize = version == 2 ? 3 : 4;
     EmbeddedPicture best;
-    for (int frames = 0; frames < kMaxId3v2Frames && body.size() >= frameHeader; ++frames) {
+    for (int frames = 0; frames < kMaxId3v2Frames && body.size() >= frameHeader && !budget->TimeIsUp(); ++frames) {
         const uint8_t* header = body.data();
         if (header[0] == 0) break;  // padding
         size_t frameSize = 0;
@@ -219,7 +231,7 @@ bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture)
         const bool pictureFrame = std::memcmp(header, version == 2 ? "PIC" : "APIC", idSize) == 0;
         if (pictureFrame) {
             EmbeddedPicture found;
-            if (ReadPictureFrame(layout, flags, body.data(), frameSize, &found)) {
+            if (ReadPictureFrame(layout, flags, body.data(), frameSize, budget, &found)) {
                 KeepPreferredPicture(std::move(found), &best);
                 if (best.front) break;
             }
@@ -231,12 +243,14 @@ bool FindId3v2Picture(const uint8_t* tag, size_t size, EmbeddedPicture* picture)
     return true;
 }
 
-bool ReadId3v2Picture(IStream* stream, EmbeddedPicture* picture) {
+bool ReadId3v2Picture(IStream* stream, EmbeddedPicture* picture, Id3v2Budget* budget) {
     if (!stream || !picture) return false;
+    Id3v2Budget own;
+    if (!budget) budget = &own;
     EmbeddedPicture best;
     uint64_t offset = 0;
     std::vector<uint8_t> tag;
-    for (int tags = 0; tags < kMaxId3v2Tags && !best.front; ++tags) {
+    for (int tags = 0; tags < kMaxId3v2Tags && !best.front && !budget->TimeIsUp(); ++tags) {
         std::vector<uint8_t> headerBytes;
         if (!ReadStreamBytes(stream, offset, kHeaderSize, kHeaderSize, &headerBytes)) break;
         const uint8_t* header = headerBytes.data();
@@ -245,7 +259,7 @@ bool ReadId3v2Picture(IStream* stream, EmbeddedPicture* picture) {
         const size_t length = kHeaderSize + SyncSafe(header + 6);
         if (!ReadStreamBytes(stream, offset, length, kMaxId3v2TagBytes, &tag)) break;
         EmbeddedPicture found;
-        if (FindId3v2Picture(tag.data(), tag.size(), &found)) KeepPreferredPicture(std::move(found), &best);
+        if (FindId3v2Picture(tag.data(), tag.size(), &found, budget)) KeepPreferredPicture(std::move(found), &best);
         offset += length + ((header[5] & kTagFooter) ? kFooterSize : 0);
     }
     if (best.bytes.empty()) return false;

@@ -21,30 +21,29 @@ enum class Walk {
 };
 
 // The linear part of a transformation matrix: x' = a x + c y, y' = b x + d y, each entry a
-// signed fixed-point number with `fraction` bits after the point. 128 bits hold the sum of two
-// products of 32-bit entries whatever they are.
+// signed fixed-point number (only signs and zeros matter to the orientation, so where the point
+// lies does not). 128 bits hold the sum of two products of 32-bit entries whatever they are.
 struct Linear {
     __int128 a = 1, b = 0, c = 0, d = 1;
-    int fraction = 0;
 };
 
 Linear FromFile(const uint32_t (&matrix)[9]) {
     const auto entry = [](uint32_t value) { return static_cast<__int128>(static_cast<int32_t>(value)); };
-    return {entry(matrix[0]), entry(matrix[1]), entry(matrix[3]), entry(matrix[4]), 16};
+    return {entry(matrix[0]), entry(matrix[1]), entry(matrix[3]), entry(matrix[4])};
 }
 
 // The track's transformation followed by the movie's, as the format applies them (row vectors:
-// the product track x movie). Two 16.16 factors give exact 32.32 entries.
+// the product track x movie), exact.
 Linear Compose(const Linear& track, const Linear& movie) {
     return {track.a * movie.a + track.b * movie.c, track.a * movie.b + track.b * movie.d,
-            track.c * movie.a + track.d * movie.c, track.c * movie.b + track.d * movie.d,
-            track.fraction + movie.fraction};
+            track.c * movie.a + track.d * movie.c, track.c * movie.b + track.d * movie.d};
 }
 
-// The orientation code whose turn or mirror the matrix is exactly, or 0 for any other matrix
-// (scaled, sheared, or turned by another angle).
+// The orientation code whose turn or mirror the matrix is, whatever it scales along each axis (a
+// scale belongs to the display size, not to the orientation), or 0 for any other matrix (sheared,
+// turned by another angle, or flattening an axis).
 uint16_t OrientationOf(const Linear& m) {
-    const int64_t one = int64_t{1} << m.fraction;
+    const auto sign = [](__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
     struct Row {
         int a, b, c, d;
         uint16_t code;
@@ -54,7 +53,7 @@ uint16_t OrientationOf(const Linear& m) {
         {0, 1, 1, 0, 5}, {0, 1, -1, 0, 6}, {0, -1, -1, 0, 7}, {0, -1, 1, 0, 8},
     };
     for (const Row& row : kRows)
-        if (m.a == row.a * one && m.b == row.b * one && m.c == row.c * one && m.d == row.d * one) return row.code;
+        if (sign(m.a) == row.a && sign(m.b) == row.b && sign(m.c) == row.c && sign(m.d) == row.d) return row.code;
     return 0;
 }
 

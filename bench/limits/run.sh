@@ -161,6 +161,23 @@ open(path, "wb").write(data)
 PY
 }
 
+# An ID3v2.3 tag of 100 compressed picture frames, each declaring 32 MiB that inflate into an
+# APIC body that is no picture (about 32 KiB each on disk), in front of 5 s of MP3.
+make_mp3_id3_zlib() {
+  ff -f lavfi -i "$(sine 5)" -c:a libmp3lame -b:a 128k "$media/plain.mp3" &&
+    python3 - "$media/plain.mp3" "$file" <<'PY'
+import struct, sys, zlib
+def syncsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+body = b"\0image/jpeg\0\x03\0" + bytes(32 * 1024 * 1024 - 16)
+packed = zlib.compress(body, 9)
+frame = b"APIC" + struct.pack(">IH", 4 + len(packed), 0x0080) + struct.pack(">I", len(body)) + packed
+frames = frame * 100
+tag = b"ID3\x03\x00\x00" + syncsafe(len(frames)) + frames
+open(sys.argv[2], "wb").write(tag + open(sys.argv[1], "rb").read())
+PY
+}
+
 # name, handler family, file extension, what the file is
 cases=(
   "gif-256m|image|gif|320x240 GIF, zeros up to 256 MiB"
@@ -177,6 +194,7 @@ cases=(
   "flac-cover-bomb|audio|flac|FLAC with a 12000x12000 PNG picture block"
   "video-8000|video|mkv|one 8000x8000 H.264 frame in Matroska"
   "mp3-cover-sof|audio|mp3|MP3 whose cover JPEG header claims 4000x61440"
+  "mp3-id3-zlib|audio|mp3|MP3 behind an ID3v2.3 tag of 100 compressed frames that each inflate to 32 MiB"
 )
 
 signal_name() { kill -l "$1" 2>/dev/null || echo "$1"; }

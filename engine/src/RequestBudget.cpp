@@ -1,10 +1,10 @@
-// The deadline of a request, and its one log line when it passes.
+// The time limit of a request, and its one log line when it passes.
 #include "engine/RequestBudget.h"
 
 #include "engine/Log.h"
 
 bool RequestBudget::Expired() {
-    if (Clock::now() < deadline_) return false;
+    if (!deadline_.Passed()) return false;
     if (!reported_) {
         reported_ = true;
         LogMessage(L"Time limit of %d ms reached.", static_cast<int>(timeLimit_.count()));

@@ -2,6 +2,7 @@
 // unsynchronisation and compression, the front-cover preference, and lengths that lie.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "Id3v2Tag.h"
@@ -102,6 +103,39 @@ TEST(Id3v2Tag, UnsynchronisedAndCompressedFrames) {
             EXPECT_EQ(picture->bytes, jpeg);
         }
     }
+}
+
+// A tag of many small frames that each inflate into a large body that is no picture, then a good
+// picture of 2 MiB: all the frames of a file together inflate no more than the budget (the good
+// picture comes too late), and a request whose time is up stops the walk.
+TEST(Id3v2Tag, CompressedFramesShareOneBudgetAndStopWithTheTime) {
+    const Bytes noise = ApicBody(Bytes(16 * 1024 * 1024, 0));  // 16 MiB: under the limit of one picture
+    const Bytes goodPicture = Cat({Jpeg(5), Bytes(2 * 1024 * 1024, 5)});
+    const Bytes good = ApicBody(goodPicture);
+    const auto compressed = [](const Bytes& body) {
+        return Frame3("APIC", Cat({Be32(static_cast<uint32_t>(body.size())), Deflate(body)}), 0x0080);
+    };
+    Bytes frames;
+    for (int i = 0; i < 6; ++i) frames = Cat({frames, compressed(noise)});
+    const Bytes tag = Id3Tag(3, Cat({frames, compressed(good)}));
+
+    EmbeddedPicture picture;
+    Id3v2Budget budget;
+    EXPECT_FALSE(FindId3v2Picture(tag.data(), tag.size(), &picture, &budget));
+    EXPECT_LT(budget.inflateBytes, kId3v2InflateStep);
+    Id3v2Budget unlimited;
+    unlimited.inflateBytes = SIZE_MAX;
+    ASSERT_TRUE(FindId3v2Picture(tag.data(), tag.size(), &picture, &unlimited));
+    EXPECT_EQ(picture.bytes, goodPicture);
+
+    const Bytes plain = Id3Tag(3, Cat({compressed(noise), compressed(good)}));
+    int looks = 0;
+    Id3v2Budget timed;
+    timed.outOfTime = [&looks] { return ++looks > 3; };
+    EXPECT_FALSE(FindId3v2Picture(plain.data(), plain.size(), &picture, &timed));
+    EXPECT_GT(timed.inflateBytes, kMaxId3v2InflatedBytes - noise.size());  // the first frame was not inflated whole
+    timed.outOfTime = [] { return false; };
+    EXPECT_TRUE(FindId3v2Picture(plain.data(), plain.size(), &picture, &timed));
 }
 
 TEST(Id3v2Tag, FrontCoverIsPreferredElseTheFirstPicture) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
 
@@ -82,6 +83,48 @@ TEST(Modules, ProgramAndRuntimeLibrary) {
     int onTheStack = 0;
     EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&onTheStack), buffer, PATH_MAX), 0u);
     EXPECT_TRUE(DisableThreadLibraryCalls(runtime));
+}
+
+// Spins until the calling thread has spent `amount` more processor time (or a minute has passed,
+// so that a broken clock fails the test instead of hanging it); the time it spent.
+std::chrono::nanoseconds SpendProcessorTime(std::chrono::nanoseconds amount) {
+    const auto start = peekora::ThreadProcessorTime();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    volatile uint64_t sink = 0;
+    while (peekora::ThreadProcessorTime() - start < amount && std::chrono::steady_clock::now() < giveUp)
+        for (int i = 0; i < 100000; ++i) sink = sink + i;
+    return peekora::ThreadProcessorTime() - start;
+}
+
+TEST(ThreadTimes, CountTheCallingThreadsProcessorTimeOnly) {
+    FILETIME creation{1, 1}, exit{1, 1}, kernel{}, user{};
+    ASSERT_TRUE(GetThreadTimes(GetCurrentThread(), &creation, &exit, &kernel, &user));
+    EXPECT_EQ(peekora::FileTimeToInt64(creation), 0);
+    EXPECT_EQ(peekora::FileTimeToInt64(exit), 0);
+    const int64_t before = peekora::FileTimeToInt64(user) + peekora::FileTimeToInt64(kernel);
+    EXPECT_GE(SpendProcessorTime(std::chrono::milliseconds(30)), std::chrono::milliseconds(30));
+    ASSERT_TRUE(GetThreadTimes(GetCurrentThread(), nullptr, nullptr, &kernel, &user));
+    EXPECT_GE(peekora::FileTimeToInt64(user) + peekora::FileTimeToInt64(kernel) - before, 30 * 10000);
+
+    SetLastError(0);
+    EXPECT_FALSE(GetThreadTimes(INVALID_HANDLE_VALUE, nullptr, nullptr, &kernel, &user));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// Sleeping spends no processor time: a limit of 1 s has not passed after 1.2 s asleep (its
+// wall-clock backstop is 5 s), and passes once the thread has worked for about 1 s.
+TEST(ThreadTimes, ALimitCountsWorkNotWaiting) {
+    const peekora::ThreadTimeLimit limit(std::chrono::milliseconds(1000));
+    usleep(1200 * 1000);
+    EXPECT_FALSE(limit.Passed());
+    const auto start = peekora::ThreadProcessorTime();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!limit.Passed() && std::chrono::steady_clock::now() < giveUp) SpendProcessorTime(std::chrono::milliseconds(5));
+    EXPECT_TRUE(limit.Passed());
+    EXPECT_GE(peekora::ThreadProcessorTime() - start, std::chrono::milliseconds(800));
+
+    const peekora::ThreadTimeLimit none(std::chrono::milliseconds(0));
+    EXPECT_TRUE(none.Passed());
 }
 
 }  // namespace

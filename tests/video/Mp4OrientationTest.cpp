@@ -94,7 +94,11 @@ const OrientationCase kCases[] = {
     {"MirroredTopToBottom", Movie(Track(Tkhd(1, {kOne, 0, 0, kMinusOne}))), 4},
     {"Transposed", Movie(Track(Tkhd(1, {0, kOne, kOne, 0}))), 5},
     {"Transverse", Movie(Track(Tkhd(1, {0, kMinusOne, kMinusOne, 0}))), 7},
-    {"ScaledMatrixUnchanged", Movie(Track(Tkhd(1, {2 * kOne, 0, 0, 2 * kOne})), Mvhd(kUpsideDown)), 2},
+    // A scale is the display size's: the turn is read whatever the scale of either matrix.
+    {"ScaledTrackThenMovieTurn", Movie(Track(Tkhd(1, {2 * kOne, 0, 0, 2 * kOne})), Mvhd(kUpsideDown)), 3},
+    {"MovieDoublesHeightTrackTurns", Movie(Track(Tkhd(1, kClockwise)), Mvhd({kOne, 0, 0, 2 * kOne})), 6},
+    {"ShearedUnchanged", Movie(Track(Tkhd(1, {kOne, kOne, 0, kOne}))), 2},
+    {"FlattenedUnchanged", Movie(Track(Tkhd(1, {kOne, 0, 0, 0}))), 2},
     // The movie's transformation follows the track's.
     {"MovieTurnOnly", Movie(Track(Tkhd(1, kIdentity)), Mvhd(kClockwise)), 6},
     {"MovieTurnVersion1", Movie(Track(Tkhd(1, kIdentity)), Mvhd(kAnticlockwise, 1)), 8},

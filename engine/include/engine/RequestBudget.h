@@ -1,4 +1,4 @@
-// What one thumbnail request may spend, whatever the file: a wall-clock deadline, and limits on
+// What one thumbnail request may spend, whatever the file: a limit on processor time, and limits on
 // the bytes read where a file could otherwise make FFmpeg read all of itself (probing its
 // streams, a still picture's one packet) and on the pixels of one decoded picture. The figures
 // and why they are what they are: docs/limits.md.
@@ -8,11 +8,17 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/sysinfo.h"
+
 namespace request_budget {
 
-// A request that has not made its thumbnail by then gives up. The slowest file of the
+// A request that has spent this much processor time without making its thumbnail gives up; one
+// that waits without spending any (a read that blocks) gives up after five times as long in wall
+// time. Processor time, not wall time, so that a good file on a busy machine gets a late
+// thumbnail rather than a failure the desktop records for good. The slowest file of the
 // benchmark corpus (a 4K HEVC clip whose first 50 pictures the quality gate rejects) takes
-// about 1.4 s on the reference machine.
+// about 1.4 s on the reference machine. Every decoder of a request runs on the request's thread
+// (one decoding thread each), so the thread's time is all the request spends.
 inline constexpr std::chrono::milliseconds kTimeLimit{4000};
 // Bytes the demuxer may read while it opens the input and probes its streams; FFmpeg's own
 // probe needs at most its probe size (5 MB by default) beyond the headers.
@@ -30,16 +36,15 @@ inline constexpr int64_t kMaxDecodedPixels = int64_t{8192} * 4608;
 
 }  // namespace request_budget
 
-// The deadline and byte limit of one request, kept by its source and checked by FFmpeg's
-// interrupt callback, the read callback and the reading loop.
+// The time and byte limits of one request, kept by its source and checked by FFmpeg's
+// interrupt callback, the read callback and the reading loop, all on the request's thread.
 class RequestBudget {
 public:
-    using Clock = std::chrono::steady_clock;
-
+    // The time counts from here, on the thread that makes the budget.
     explicit RequestBudget(std::chrono::milliseconds timeLimit = request_budget::kTimeLimit)
-        : deadline_(Clock::now() + timeLimit), timeLimit_(timeLimit) {}
+        : deadline_(timeLimit), timeLimit_(timeLimit) {}
 
-    // True once the deadline has passed; logs "Time limit of %d ms reached." the first time.
+    // True once the time limit has passed; logs "Time limit of %d ms reached." the first time.
     bool Expired();
     // Counts bytes read; a read beyond the limit is answered as the end of the file.
     void CountRead(int64_t bytes) { bytesRead_ += bytes; }
@@ -59,7 +64,7 @@ public:
     }
 
 private:
-    Clock::time_point deadline_;
+    peekora::ThreadTimeLimit deadline_;
     std::chrono::milliseconds timeLimit_;
     int64_t bytesRead_ = 0;
     int64_t stepLimit_ = -1;

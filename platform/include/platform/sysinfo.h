@@ -2,7 +2,10 @@
 // the file of a loaded module, and library entry-point notifications.
 #pragma once
 
+#include <chrono>
+
 #include "platform/handles.h"
+#include "platform/wintypes.h"
 
 struct OSVERSIONINFOW {
     DWORD dwOSVersionInfoSize;
@@ -31,6 +34,12 @@ PEEKORA_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 PEEKORA_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD chars);
 // Linux has no per-thread library notifications; this records the wish and succeeds.
 PEEKORA_API BOOL DisableThreadLibraryCalls(HMODULE module);
+// The calling thread, as a pseudo handle that needs no closing.
+PEEKORA_API HANDLE GetCurrentThread();
+// The processor time a thread has spent in the kernel and in user mode, in 100 ns units. Linux:
+// only the calling thread's pseudo handle is accepted (ERROR_INVALID_HANDLE otherwise); its
+// creation and exit times are not kept and come back as zero. Any argument may be null.
+PEEKORA_API BOOL GetThreadTimes(HANDLE thread, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
 }
 
 namespace peekora {
@@ -38,6 +47,33 @@ namespace peekora {
 // exports: SHCreateItemFromParsingName came with version 6.0. Programs that look calls up by name
 // at run time ask this, so they see the system they run on.
 PEEKORA_API bool PlatformExportPresent(const char* name);
+
+// The processor time the calling thread has spent so far, kernel and user mode together.
+inline std::chrono::nanoseconds ThreadProcessorTime() {
+    FILETIME kernel{}, user{};
+    if (!GetThreadTimes(GetCurrentThread(), nullptr, nullptr, &kernel, &user)) return {};
+    const auto units = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    return std::chrono::nanoseconds(static_cast<int64_t>(units(kernel) + units(user)) * 100);
+}
+
+// A limit on the processor time the calling thread spends from now on, with a wall-clock
+// backstop for waits that spend none (a read that blocks). On a busy machine a thread gets less
+// of the processor and its work takes longer in wall time without costing more processor time,
+// so work bounded this way ends late there instead of failing. Check it on the thread that made it.
+class ThreadTimeLimit {
+public:
+    // The backstop is five times the processor time.
+    explicit ThreadTimeLimit(std::chrono::milliseconds processorTime)
+        : processorEnd_(ThreadProcessorTime() + processorTime),
+          wallEnd_(std::chrono::steady_clock::now() + 5 * processorTime) {}
+    bool Passed() const {
+        return ThreadProcessorTime() >= processorEnd_ || std::chrono::steady_clock::now() >= wallEnd_;
+    }
+
+private:
+    std::chrono::nanoseconds processorEnd_;
+    std::chrono::steady_clock::time_point wallEnd_;
+};
 }  // namespace peekora
 
 // A shared library's entry point: DllMain (module, DLL_PROCESS_ATTACH, null) is called when the

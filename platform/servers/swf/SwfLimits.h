@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/sysinfo.h"
+
 namespace swf {
 
 // Bytes of the movie after expansion (the tags), and of the file itself: a compressed movie
@@ -27,19 +29,13 @@ inline constexpr int64_t kMaxDrawPixels = int64_t{8192} * 8192;
 inline constexpr size_t kMaxCachedBitmapBytes = size_t{96} << 20;
 // Video pictures decoded to reach one frame.
 inline constexpr int kMaxVideoDecodes = 600;
-// Time for loading a movie, and for going to a frame and drawing it (a host checks its own
-// limit between the calls).
+// Processor time for loading a movie, and for going to a frame and drawing it (a host checks its
+// own limit between the calls).
 inline constexpr std::chrono::milliseconds kLoadTime{2000};
 inline constexpr std::chrono::milliseconds kFrameTime{2000};
 
-// A point in time after which work stops.
-class Deadline {
-public:
-    explicit Deadline(std::chrono::milliseconds budget) : end_(std::chrono::steady_clock::now() + budget) {}
-    bool Passed() const { return std::chrono::steady_clock::now() > end_; }
-
-private:
-    std::chrono::steady_clock::time_point end_;
-};
+// The time after which work stops: processor time of the calling thread, so that a busy machine
+// slows a movie down without failing it, with a wall-clock backstop.
+using Deadline = peekora::ThreadTimeLimit;
 
 }  // namespace swf

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <link.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +19,14 @@
 #include "platform/sysinfo.h"
 
 namespace {
+
+// The platform's pseudo handle of the calling thread.
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
+// A span of processor time in 100 ns units, as the platform counts thread times.
+FILETIME FileTimeOfInterval(const timeval& span) {
+    return peekora::Int64ToFileTime(int64_t{span.tv_sec} * 10000000 + int64_t{span.tv_usec} * 10);
+}
 
 struct Version {
     DWORD major;
@@ -227,6 +236,27 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD chars) {
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) {
+    return TRUE;
+}
+
+HANDLE GetCurrentThread() {
+    return kCurrentThread;
+}
+
+BOOL GetThreadTimes(HANDLE thread, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user) {
+    rusage usage{};
+    if (thread != kCurrentThread) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    for (FILETIME* zero : {creation, exit})
+        if (zero) *zero = FILETIME{};
+    if (kernel) *kernel = FileTimeOfInterval(usage.ru_stime);
+    if (user) *user = FileTimeOfInterval(usage.ru_utime);
     return TRUE;
 }
 
