@@ -10,10 +10,10 @@
 #include "AsfPicture.h"
 #include "AudioSniffer.h"
 #include "Id3v2Tag.h"
-#include "PictureToThumbnail.h"
 #include "WavPackStub.h"
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
+#include "engine/PictureToThumbnail.h"
 
 AudioThumbnailProvider::AudioThumbnailProvider() : ThumbnailProvider(peekora::CLSID_HarkThumb, L"Processing failed") {}
 

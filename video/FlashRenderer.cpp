@@ -10,10 +10,10 @@
 #include <exception>
 
 #include "File2FlashStream.h"
-#include "FrameImage.h"
-#include "QualityGate.h"
-#include "ThumbnailDib.h"
+#include "engine/FrameImage.h"
 #include "engine/Log.h"
+#include "engine/QualityGate.h"
+#include "engine/ThumbnailDib.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "FrameImage.h"
-#include "QualityGate.h"
 #include "Scaler.h"
-#include "ThumbnailDib.h"
 #include "ThumbnailSize.h"
 #include "engine/ComServer.h"
+#include "engine/FrameImage.h"
 #include "engine/MediaInput.h"
 #include "engine/MediaSource.h"
+#include "engine/QualityGate.h"
+#include "engine/ThumbnailDib.h"
 #include "engine/ThumbnailProvider.h"
 #include "platform/ffmpeg_owners.h"
 #include "platform/fileapi.h"

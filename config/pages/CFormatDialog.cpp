@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "association/ExtensionRules.h"
+#include "ExtensionRules.h"
 #include "platform/registry.h"
 #include "shell/COpenFolderDialog.h"
 #include "shell/MessageBoxes.h"

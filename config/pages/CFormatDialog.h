@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "FormatAssociator.h"
 #include "IRegSerializable.h"
-#include "association/FormatAssociator.h"
 #include "shell/CToolTipDialog.h"
 
 class QCheckBox;

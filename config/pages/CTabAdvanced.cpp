@@ -1,8 +1,6 @@
 // The Advanced page.
 #include "CTabAdvanced.h"
 
-#include "FormatExtensions.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,8 +10,9 @@
 #include <QPushButton>
 #include <optional>
 
-#include "association/ExtensionRules.h"
-#include "association/FormatAssociator.h"
+#include "ExtensionRules.h"
+#include "FormatAssociator.h"
+#include "FormatExtensions.h"
 #include "engine/Identifiers.h"
 #include "handlerkeys/RegistryHelpers.h"
 #include "platform/registry.h"

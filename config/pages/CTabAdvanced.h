@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "FormatFamily.h"
 #include "IRegSerializable.h"
-#include "association/FormatFamily.h"
-#include "association/SystemVersion.h"
+#include "SystemVersion.h"
 #include "shell/CToolTipDialog.h"
 
 namespace peekora::conf {

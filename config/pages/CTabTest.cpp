@@ -14,9 +14,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "ExtensionRules.h"
 #include "FormatExtensions.h"
 #include "TestPanels.h"
-#include "association/ExtensionRules.h"
 #include "engine/Identifiers.h"
 #include "handlerkeys/RegistryHelpers.h"
 #include "shell/FormatText.h"

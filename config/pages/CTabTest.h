@@ -13,7 +13,7 @@
 
 #include "CDragDropStatic.h"
 #include "IDragDropManager.h"
-#include "association/SystemVersion.h"
+#include "SystemVersion.h"
 #include "shell/CToolTipDialog.h"
 #include "workers/RefreshJob.h"
 

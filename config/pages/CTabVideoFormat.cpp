@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "association/ExtensionRules.h"
+#include "ExtensionRules.h"
 #include "shell/FormatText.h"
 #include "shell/MessageBoxes.h"
 #include "shell/Resources.h"

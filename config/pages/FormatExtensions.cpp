@@ -1,7 +1,7 @@
 #include "FormatExtensions.h"
 
-#include "association/ExtensionRules.h"
-#include "association/FormatAssociator.h"
+#include "ExtensionRules.h"
+#include "FormatAssociator.h"
 
 namespace peekora::conf {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "association/FormatFamily.h"
+#include "FormatFamily.h"
 
 namespace peekora::conf {
 

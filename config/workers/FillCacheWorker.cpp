@@ -1,10 +1,10 @@
 #include "FillCacheWorker.h"
 
 #include "EnumerateFolder.h"
+#include "ExtensionRules.h"
 #include "RefreshCacheWorker.h"
 #include "StopFlags.h"
 #include "WorkerMessages.h"
-#include "association/ExtensionRules.h"
 
 namespace peekora::conf {
 namespace {

@@ -10,9 +10,9 @@
 #include "ForceUpdateScope.h"
 #include "FormatElapsed.h"
 #include "StopFlags.h"
+#include "SystemVersion.h"
 #include "WorkerApartment.h"
 #include "WorkerMessages.h"
-#include "association/SystemVersion.h"
 #include "platform/thumbcache.h"
 
 namespace peekora::conf {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "FaultGuard.h"
-#include "platform/ffmpeg_owners.h"
 #include "FlacPicture.h"
-#include "PictureToThumbnail.h"
 #include "engine/MediaInput.h"
+#include "engine/PictureToThumbnail.h"
+#include "platform/ffmpeg_owners.h"
 
 extern "C" {
 #include <libavutil/base64.h>

@@ -2,13 +2,13 @@
 // thumbnail size, rendered into a bitmap in the handler's orientation and judged by the quality
 // gate until one is taken or the input ends.
 #include "FaultGuard.h"
-#include "FrameImage.h"
-#include "QualityGate.h"
 #include "Scaler.h"
-#include "ThumbnailDib.h"
 #include "ThumbnailSize.h"
+#include "engine/FrameImage.h"
 #include "engine/Log.h"
 #include "engine/MediaInput.h"
+#include "engine/QualityGate.h"
+#include "engine/ThumbnailDib.h"
 #include "engine/ThumbnailProvider.h"
 #include "platform/ffmpeg_owners.h"
 

@@ -1,5 +1,5 @@
 // Decode, scale, hand out: the cover picture route. No orientation and no quality gate apply.
-#include "PictureToThumbnail.h"
+#include "engine/PictureToThumbnail.h"
 
 #include <algorithm>
 

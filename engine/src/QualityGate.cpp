@@ -1,5 +1,5 @@
 // Luminance as an integer sum of rounded BT.709 luma; entropy as the size of a PNG encoding.
-#include "QualityGate.h"
+#include "engine/QualityGate.h"
 
 #include <png.h>
 #include <setjmp.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FrameImage.h"
+#include "engine/FrameImage.h"
 #include "engine/Log.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Bitmap creation and the orientation copy. Every orientation is one walk over the displayed
 // picture: each displayed row is read from the source starting at one pixel and stepping by a
 // fixed number of bytes, so no temporary picture is needed.
-#include "ThumbnailDib.h"
+#include "engine/ThumbnailDib.h"
 
 #include <cstring>
 
-#include "FrameImage.h"
+#include "engine/FrameImage.h"
 
 uint16_t NormalizeOrientation(uint16_t orientation) {
     return (orientation == 0 || orientation > 8) ? 1 : orientation;

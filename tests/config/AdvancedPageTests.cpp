@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ConfTestSupport.h"
-#include "association/FormatAssociator.h"
+#include "FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabAdvanced.h"
 #include "platform/shell.h"

@@ -14,7 +14,7 @@
 #include <set>
 
 #include "ConfTestSupport.h"
-#include "association/FormatAssociator.h"
+#include "FormatAssociator.h"
 #include "pages/CTabAudioFormat.h"
 #include "pages/CTabImageFormat.h"
 #include "pages/CTabVideoFormat.h"

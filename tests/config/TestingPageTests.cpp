@@ -16,7 +16,7 @@
 
 #include "ConfTestSupport.h"
 #include "ImageStoreSupport.h"
-#include "association/FormatAssociator.h"
+#include "FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabTest.h"
 #include "peekora_test/HandlerRegistration.h"

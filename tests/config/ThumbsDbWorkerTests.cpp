@@ -10,7 +10,7 @@
 #include "ConfTestSupport.h"
 #include "ImageStoreSupport.h"
 #include "WorkerTestSupport.h"
-#include "association/FormatAssociator.h"
+#include "FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "handlerkeys/RegistryHelpers.h"
 #include "pages/TestPanels.h"

@@ -25,7 +25,7 @@
 #include "workers/DeleteThumbsDb.h"
 #include "workers/FillCacheWorker.h"
 #include "workers/RefreshCacheWorker.h"
-#include "association/FormatAssociator.h"
+#include "FormatAssociator.h"
 #include "platform/thumbcache.h"
 #include "workers/StopFlags.h"
 

@@ -3,9 +3,9 @@
 // handler's orientation applied, and no bitmap left behind.
 #include <gtest/gtest.h>
 
-#include "FrameImage.h"
 #include "MediaTestSupport.h"
-#include "QualityGate.h"
+#include "engine/FrameImage.h"
+#include "engine/QualityGate.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "FrameImage.h"
 #include "MediaTestSupport.h"
-#include "QualityGate.h"
-#include "ThumbnailDib.h"
+#include "engine/FrameImage.h"
+#include "engine/QualityGate.h"
+#include "engine/ThumbnailDib.h"
 
 namespace peekora_test {
 namespace {

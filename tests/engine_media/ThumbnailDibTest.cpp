@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "FrameImage.h"
 #include "MediaTestSupport.h"
-#include "ThumbnailDib.h"
+#include "engine/FrameImage.h"
+#include "engine/ThumbnailDib.h"
 
 namespace peekora_test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <climits>
 
-#include "platform/ffmpeg_owners.h"
-#include "PictureToThumbnail.h"
 #include "ThumbnailSize.h"
+#include "engine/PictureToThumbnail.h"
+#include "platform/ffmpeg_owners.h"
 
 namespace peekora_test {
 namespace {

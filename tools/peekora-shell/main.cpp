@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "HandlerNames.h"
 #include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/com.h"

@@ -1,7 +1,6 @@
 // Handler lookup through the registry's file associations.
 #include "shellclient/HandlerLookup.h"
 
-#include "engine/Identifiers.h"
 #include "platform/com.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -19,10 +18,12 @@ bool IsAbsent(LONG code) {
 }  // namespace
 
 const wchar_t* ThumbnailHandlerKeyName() {
+    static const std::wstring thumbnailProvider = GuidToString(IID_IThumbnailProvider);
+    static const std::wstring extractImage = GuidToString(IID_IExtractImage);
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
-    if (GetVersionExW(&version) && version.dwMajorVersion < 6) return kExtractImageKey;
-    return kThumbnailProviderKey;
+    if (GetVersionExW(&version) && version.dwMajorVersion < 6) return extractImage.c_str();
+    return thumbnailProvider.c_str();
 }
 
 HandlerLookup FindThumbnailHandler(const std::wstring& extension) {
@@ -56,20 +57,6 @@ std::string RegistryErrorText(LONG code) {
         default:
             return "the registry call failed";
     }
-}
-
-std::optional<CLSID> ParseHandlerName(const std::wstring& text) {
-    for (const HandlerIdentity& handler : kHandlers)
-        if (text == handler.family) return handler.classId;
-    CLSID clsid{};
-    if (SUCCEEDED(CLSIDFromString(text.c_str(), &clsid))) return clsid;
-    return {};
-}
-
-std::wstring HandlerDisplayName(REFCLSID clsid) {
-    for (const HandlerIdentity& handler : kHandlers)
-        if (handler.classId == clsid) return handler.family;
-    return GuidToString(clsid);
 }
 
 }  // namespace peekora

@@ -1,5 +1,4 @@
-// Finding the thumbnail handler of a file the way the desktop shell does, and the names by which
-// users know the three handlers.
+// Finding the thumbnail handler of a file the way the desktop shell does.
 #pragma once
 
 #include <optional>
@@ -32,10 +31,5 @@ LONG CheckRegistryReadable();
 
 // The reason behind a registry error code, in a few words: "the registry database is damaged".
 std::string RegistryErrorText(LONG code);
-
-// "video", "audio", "image" or a class identifier in braces.
-std::optional<CLSID> ParseHandlerName(const std::wstring& text);
-// "video", "audio", "image" for the three handlers, else the registry form of the class.
-std::wstring HandlerDisplayName(REFCLSID clsid);
 
 }  // namespace peekora
