@@ -1,11 +1,13 @@
-// JPEG bitmaps as movies keep them: DefineBits sharing the movie's JPEGTables, and
-// DefineBitsJPEG3 with a separate alpha plane, made from a JPEG the ffmpeg tool writes.
+// JPEG bitmaps as movies keep them: DefineBits sharing the movie's JPEGTables, DefineBitsJPEG2
+// with and without marker pairs to drop, and DefineBitsJPEG3 with a separate alpha plane, made
+// from a JPEG the ffmpeg tool writes; JPEG data past the limit is refused.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <functional>
 
 #include "MovieDrawing.h"
+#include "SwfLimits.h"
 #include "SwfMovie.h"
 #include "peekora_test/MediaFixtures.h"
 #include "peekora_test/SwfBuilder.h"
@@ -73,6 +75,58 @@ TEST_F(SwfJpeg, PictureSharesTheMovieTables) {
     ASSERT_FALSE(frame.pixels.empty());
     EXPECT_TRUE(Near(frame.At(16, 16), 0xFF0000FF, 30)) << std::hex << frame.At(16, 16);
     EXPECT_EQ(frame.At(48, 16), 0xFFFFFFFFu) << "the stage beside the bitmap";
+}
+
+// Every way a movie keeps one JPEG gives the same picture: split between the movie's tables and
+// the tag, whole in the tag, behind a dummy start-and-end pair, or as tables and picture joined
+// by an end-and-start pair inside the tag.
+TEST_F(SwfJpeg, EveryPackingGivesThePicture) {
+    const SplitJpeg split = Split(jpeg_);
+    std::vector<uint8_t> dummyPair = {0xFF, 0xD8, 0xFF, 0xD9};
+    dummyPair.insert(dummyPair.end(), jpeg_.begin(), jpeg_.end());
+    std::vector<uint8_t> inline_ = split.tables;
+    inline_.insert(inline_.end(), split.picture.begin(), split.picture.end());
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> tables;  // empty: no JPEGTables tag
+        uint16_t code;
+        std::vector<uint8_t> picture;
+    } cases[] = {
+        {"movie tables", split.tables, 6, split.picture},
+        {"whole", {}, 21, jpeg_},
+        {"dummy pair in front", {}, 21, dummyPair},
+        {"tables inside the tag", {}, 21, inline_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = MovieWith([&](SwfBuilder& built) {
+            if (!c.tables.empty()) built.Tag(8, c.tables);
+            std::vector<uint8_t> data = Id(1);
+            data.insert(data.end(), c.picture.begin(), c.picture.end());
+            built.Tag(c.code, data);
+        });
+        ASSERT_TRUE(movie);
+        const DrawnFrame frame = DrawFrame(*movie, 0, 64, 32);
+        ASSERT_FALSE(frame.pixels.empty());
+        EXPECT_TRUE(Near(frame.At(16, 16), 0xFF0000FF, 30)) << std::hex << frame.At(16, 16);
+    }
+}
+
+// JPEG data past the limit (a picture followed by zeros) is not decoded at all.
+TEST_F(SwfJpeg, DataPastTheLimitIsRefused) {
+    for (const size_t total : {size_t{1} << 20, swf::kMaxJpegBytes + 1}) {
+        SCOPED_TRACE(total);
+        auto movie = MovieWith([&](SwfBuilder& built) {
+            std::vector<uint8_t> data = Id(1);
+            data.insert(data.end(), jpeg_.begin(), jpeg_.end());
+            data.resize(2 + total);
+            built.Tag(21, data);
+        });
+        ASSERT_TRUE(movie);
+        const DrawnFrame frame = DrawFrame(*movie, 0, 64, 32);
+        ASSERT_FALSE(frame.pixels.empty());
+        EXPECT_EQ(frame.At(16, 16) == 0xFFFFFFFFu, total > swf::kMaxJpegBytes) << std::hex << frame.At(16, 16);
+    }
 }
 
 TEST_F(SwfJpeg, AlphaPlaneLetsTheStageShowThrough) {
