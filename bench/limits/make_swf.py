@@ -12,7 +12,8 @@ Each case writes one movie with a 20 x 20 px stage and one frame, zlib-compresse
   outline-join     one fill of ~250,000 edges going back and forth between two points a twip apart
   wide-curves      one fill of wide curves, placed 256 times enlarged
   video-16000      an embedded Sorenson H.263 key picture of 16000 x 16000
-  jpeg-tables      a DefineBits picture (with JPEGTables) followed by zeros up to 90 MiB (--mib)
+  jpeg-tables      a DefineBits picture (with JPEGTables) followed by zeros up to 90 MiB (--mib),
+                   or with the zeros before its end marker (--inside)
 """
 import argparse
 import struct
@@ -235,8 +236,11 @@ def split_jpeg(jpeg):
 
 def jpeg_tables(args):
     tables, picture = split_jpeg(open(args.jpeg, "rb").read())
-    data = struct.pack("<H", 1) + picture
-    data += bytes(args.mib * 1024 * 1024 - len(data))
+    zeros = bytes(args.mib * 1024 * 1024 - len(picture) - 2)
+    if args.inside:  # in the entropy-coded data, before the end marker
+        data = struct.pack("<H", 1) + picture[:-2] + zeros + picture[-2:]
+    else:
+        data = struct.pack("<H", 1) + picture + zeros
     # A bitmap fill of the whole stage, one bitmap pixel a stage pixel.
     fill = b"\x01\x41\x01\x00" + matrix(20 << 16)
     records = Bits()
@@ -275,6 +279,8 @@ def main():
     add("wide-curves", wide_curves, curves=(int, 249998), width=(int, 8000))
     add("video-16000", video_16000, size=(int, 16000))
     add("jpeg-tables", jpeg_tables, jpeg=(str, None), mib=(int, 90))
+    sub.choices["jpeg-tables"].add_argument("--inside", action="store_true",
+                                            help="put the zeros before the picture's end marker")
     args = parser.parse_args()
     data = movie(cases[args.case](args), not args.plain)
     with open(args.out, "wb") as f:

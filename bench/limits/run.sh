@@ -170,7 +170,7 @@ make_swf_outline_join() { swf outline-join "$file"; }
 make_swf_wide_curves() { swf wide-curves "$file"; }
 make_swf_video_16000() { swf video-16000 "$file"; }
 make_swf_jpeg_tables() { small_cover && swf jpeg-tables "$file" --jpeg "$media/cover.jpg"; }
-make_swf_jpeg_30m() { small_cover && swf jpeg-tables "$file" --jpeg "$media/cover.jpg" --mib 30; }
+make_swf_jpeg_30m() { small_cover && swf jpeg-tables "$file" --jpeg "$media/cover.jpg" --mib 30 --inside; }
 
 # name, handler family, file extension, what the file is
 cases=(
@@ -194,7 +194,7 @@ cases=(
   "swf-wide-curves|video|swf|one Flash fill of 249,998 wide curves placed 256x enlarged"
   "swf-video-16000|video|swf|Flash movie with one 16000x16000 Sorenson H.263 key picture"
   "swf-jpeg-tables|video|swf|Flash DefineBits JPEG with JPEGTables, zeros up to 90 MiB"
-  "swf-jpeg-30m|video|swf|Flash DefineBits JPEG with JPEGTables, zeros up to 30 MiB (within the JPEG limit)"
+  "swf-jpeg-30m|video|swf|Flash DefineBits JPEG with JPEGTables, 30 MiB of zeros before its end marker (within the JPEG limit)"
 )
 
 signal_name() { kill -l "$1" 2>/dev/null || echo "$1"; }

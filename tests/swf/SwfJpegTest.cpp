@@ -1,6 +1,7 @@
 // JPEG bitmaps as movies keep them: DefineBits sharing the movie's JPEGTables, DefineBitsJPEG2
 // with and without marker pairs to drop, and DefineBitsJPEG3 with a separate alpha plane, made
-// from a JPEG the ffmpeg tool writes; JPEG data past the limit is refused.
+// from a JPEG the ffmpeg tool writes; JPEG data past the limit is refused, bytes after the
+// picture's end are left out.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -112,20 +113,33 @@ TEST_F(SwfJpeg, EveryPackingGivesThePicture) {
     }
 }
 
-// JPEG data past the limit (a picture followed by zeros) is not decoded at all.
+// Zeros inside the picture (in its entropy-coded data, before the end marker) count against the
+// limit, and a picture past it is not decoded at all; zeros after the end marker are left out.
 TEST_F(SwfJpeg, DataPastTheLimitIsRefused) {
-    for (const size_t total : {size_t{1} << 20, swf::kMaxJpegBytes + 1}) {
-        SCOPED_TRACE(total);
+    ASSERT_EQ(jpeg_[jpeg_.size() - 2], 0xFF);
+    ASSERT_EQ(jpeg_[jpeg_.size() - 1], 0xD9);
+    const struct Case {
+        const char* name;
+        size_t zeros;
+        bool inside, shown;
+    } cases[] = {
+        {"1 MiB inside", size_t{1} << 20, true, true},
+        {"past the limit inside", swf::kMaxJpegBytes, true, false},
+        {"past the limit after the end", swf::kMaxJpegBytes, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         auto movie = MovieWith([&](SwfBuilder& built) {
             std::vector<uint8_t> data = Id(1);
-            data.insert(data.end(), jpeg_.begin(), jpeg_.end());
-            data.resize(2 + total);
+            data.insert(data.end(), jpeg_.begin(), jpeg_.end() - (c.inside ? 2 : 0));
+            data.resize(data.size() + c.zeros);
+            if (c.inside) data.insert(data.end(), {0xFF, 0xD9});
             built.Tag(21, data);
         });
         ASSERT_TRUE(movie);
         const DrawnFrame frame = DrawFrame(*movie, 0, 64, 32);
         ASSERT_FALSE(frame.pixels.empty());
-        EXPECT_EQ(frame.At(16, 16) == 0xFFFFFFFFu, total > swf::kMaxJpegBytes) << std::hex << frame.At(16, 16);
+        EXPECT_EQ(frame.At(16, 16) != 0xFFFFFFFFu, c.shown) << std::hex << frame.At(16, 16);
     }
 }
 

@@ -44,6 +44,40 @@ size_t InflateInto(std::span<const uint8_t> input, uint8_t* out, size_t size) {
     return produced;
 }
 
+// The bytes of JPEG data up to and including the end-of-image marker that ends it, so that what
+// follows (which the decoder would never read) is not copied; all of them when there is no such
+// marker. Segments are skipped by their lengths and entropy-coded data byte by byte; an end
+// marker followed by a start marker is the join of two parts, not the end.
+size_t JpegEnd(std::span<const uint8_t> data) {
+    const uint8_t* const begin = data.data();
+    const size_t size = data.size();
+    size_t i = 0;
+    while (i + 1 < size) {
+        if (begin[i] != 0xFF) {
+            const void* next = std::memchr(begin + i, 0xFF, size - i);
+            if (next == nullptr) break;
+            i = static_cast<size_t>(static_cast<const uint8_t*>(next) - begin);
+            continue;
+        }
+        const uint8_t marker = begin[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+        } else if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;  // a stuffed FF, or a marker without a length
+        } else if (marker == 0xD9) {
+            if (i + 3 < size && begin[i + 2] == 0xFF && begin[i + 3] == 0xD8) {
+                i += 4;
+                continue;
+            }
+            return i + 2;
+        } else {
+            if (i + 3 >= size) break;
+            i += 2 + ((size_t{begin[i + 2]} << 8) | begin[i + 3]);
+        }
+    }
+    return size;
+}
+
 // JPEG data as the movie keeps it may carry an end-and-start marker pair between its tables and
 // its picture (or a dummy pair in front): every FF D9 FF D8 is dropped so that one well-formed
 // stream is left. The tag's own bytes are used as they are when nothing is to be dropped;
@@ -88,6 +122,8 @@ SurfacePtr DecodeCompressed(std::span<const uint8_t> tables, std::span<const uin
     std::vector<uint8_t> joined;
     std::span<const uint8_t> bytes = data;
     if (!IsPngOrGif(data)) {
+        tables = tables.first(JpegEnd(tables));
+        data = data.first(JpegEnd(data));
         if (tables.size() + data.size() > kMaxJpegBytes) return nullptr;
         bytes = JpegStream(tables, data, joined);
     }
