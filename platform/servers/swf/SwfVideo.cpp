@@ -146,7 +146,8 @@ bool VideoDecoder::Open() {
     return true;
 }
 
-// Other codecs are decoded from their first frame.
+// Only a Sorenson picture says in its head whether it is a key picture; other codecs are decoded
+// from their first frame.
 bool VideoDecoder::IsKeyFrame(std::span<const uint8_t> packet) const {
     SorensonHead head;
     return info_.codec == 2 && ReadSorensonHead(packet, &head) && head.type == 0;
