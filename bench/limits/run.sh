@@ -27,7 +27,7 @@ as_cap_mib=${LIMITS_AS_MIB:-16384}
 target_seconds=5
 target_mib=300
 
-for tool in peekora-shell peekora-regsvr peekora-reg ReelThumb.so HarkThumb.so PictThumb.so; do
+for tool in peekora-shell peekora-regsvr peekora-reg ReelThumb.so HarkThumb.so PictThumb.so SwfControl.so; do
   [ -e "$bin/$tool" ] || { echo "missing $bin/$tool: build first (scripts/build.sh)" >&2; exit 2; }
 done
 for tool in ffmpeg python3 /usr/bin/time timeout truncate; do
@@ -43,12 +43,13 @@ else
 fi
 mkdir -p "$outdir/logs"
 
-# A private machine root with the three handlers registered; the second-level cache is told to
-# refresh so that no request is answered from it.
+# A private machine root with the three handlers and the Flash control (which draws .swf files
+# for the video handler) registered; the second-level cache is told to refresh so that no request
+# is answered from it.
 export PEEKORA_ROOT="$work/root"
 unset PEEKORA_DEBUG_OUTPUT
 rm -rf "$PEEKORA_ROOT"
-for lib in ReelThumb HarkThumb PictThumb; do "$bin/peekora-regsvr" "$bin/$lib.so" >/dev/null; done
+for lib in ReelThumb HarkThumb PictThumb SwfControl; do "$bin/peekora-regsvr" "$bin/$lib.so" >/dev/null; done
 for view in /reg:32 /reg:64; do
   "$bin/peekora-reg" add 'HKLM\Software\Orvane\Peekora' /v ForceUpdateL2Cache /t REG_DWORD /d 1 $view /f >/dev/null
 done
@@ -178,6 +179,16 @@ open(sys.argv[2], "wb").write(tag + open(sys.argv[1], "rb").read())
 PY
 }
 
+# Crafted Flash movies (bench/limits/make_swf.py; zlib-compressed, 20 x 20 px stage, one frame).
+swf() { python3 "$root_dir/bench/limits/make_swf.py" "$@"; }
+make_swf_style_lists() { swf style-lists "$file"; }
+make_swf_edgeless_shapes() { swf edgeless-shapes "$file"; }
+make_swf_outline_join() { swf outline-join "$file"; }
+make_swf_wide_curves() { swf wide-curves "$file"; }
+make_swf_video_16000() { swf video-16000 "$file"; }
+make_swf_jpeg_tables() { small_cover && swf jpeg-tables "$file" --jpeg "$media/cover.jpg"; }
+make_swf_jpeg_30m() { small_cover && swf jpeg-tables "$file" --jpeg "$media/cover.jpg" --mib 30 --inside; }
+
 # name, handler family, file extension, what the file is
 cases=(
   "gif-256m|image|gif|320x240 GIF, zeros up to 256 MiB"
@@ -195,6 +206,13 @@ cases=(
   "video-8000|video|mkv|one 8000x8000 H.264 frame in Matroska"
   "mp3-cover-sof|audio|mp3|MP3 whose cover JPEG header claims 4000x61440"
   "mp3-id3-zlib|audio|mp3|MP3 behind an ID3v2.3 tag of 100 compressed frames that each inflate to 32 MiB"
+  "swf-style-lists|video|swf|Flash shape starting 120 new lists of 65,535 fill styles"
+  "swf-edgeless-shapes|video|swf|40 Flash shapes of 65,535 fill styles and no edges in one frame"
+  "swf-outline-join|video|swf|one Flash fill of 249,998 edges back and forth between two points a twip apart"
+  "swf-wide-curves|video|swf|one Flash fill of 249,998 wide curves placed 256x enlarged"
+  "swf-video-16000|video|swf|Flash movie with one 16000x16000 Sorenson H.263 key picture"
+  "swf-jpeg-tables|video|swf|Flash DefineBits JPEG with JPEGTables, zeros up to 90 MiB"
+  "swf-jpeg-30m|video|swf|Flash DefineBits JPEG with JPEGTables, 30 MiB of zeros before its end marker (within the JPEG limit)"
 )
 
 signal_name() { kill -l "$1" 2>/dev/null || echo "$1"; }

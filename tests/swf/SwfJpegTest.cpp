@@ -1,11 +1,14 @@
-// JPEG bitmaps as movies keep them: DefineBits sharing the movie's JPEGTables, and
-// DefineBitsJPEG3 with a separate alpha plane, made from a JPEG the ffmpeg tool writes.
+// JPEG bitmaps as movies keep them: DefineBits sharing the movie's JPEGTables, DefineBitsJPEG2
+// with and without marker pairs to drop, and DefineBitsJPEG3 with a separate alpha plane, made
+// from a JPEG the ffmpeg tool writes; JPEG data past the limit is refused, bytes after the
+// picture's end are left out.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <functional>
 
 #include "MovieDrawing.h"
+#include "SwfLimits.h"
 #include "SwfMovie.h"
 #include "peekora_test/MediaFixtures.h"
 #include "peekora_test/SwfBuilder.h"
@@ -73,6 +76,71 @@ TEST_F(SwfJpeg, PictureSharesTheMovieTables) {
     ASSERT_FALSE(frame.pixels.empty());
     EXPECT_TRUE(Near(frame.At(16, 16), 0xFF0000FF, 30)) << std::hex << frame.At(16, 16);
     EXPECT_EQ(frame.At(48, 16), 0xFFFFFFFFu) << "the stage beside the bitmap";
+}
+
+// Every way a movie keeps one JPEG gives the same picture: split between the movie's tables and
+// the tag, whole in the tag, behind a dummy start-and-end pair, or as tables and picture joined
+// by an end-and-start pair inside the tag.
+TEST_F(SwfJpeg, EveryPackingGivesThePicture) {
+    const SplitJpeg split = Split(jpeg_);
+    std::vector<uint8_t> dummyPair = {0xFF, 0xD8, 0xFF, 0xD9};
+    dummyPair.insert(dummyPair.end(), jpeg_.begin(), jpeg_.end());
+    std::vector<uint8_t> inline_ = split.tables;
+    inline_.insert(inline_.end(), split.picture.begin(), split.picture.end());
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> tables;  // empty: no JPEGTables tag
+        uint16_t code;
+        std::vector<uint8_t> picture;
+    } cases[] = {
+        {"movie tables", split.tables, 6, split.picture},
+        {"whole", {}, 21, jpeg_},
+        {"dummy pair in front", {}, 21, dummyPair},
+        {"tables inside the tag", {}, 21, inline_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = MovieWith([&](SwfBuilder& built) {
+            if (!c.tables.empty()) built.Tag(8, c.tables);
+            std::vector<uint8_t> data = Id(1);
+            data.insert(data.end(), c.picture.begin(), c.picture.end());
+            built.Tag(c.code, data);
+        });
+        ASSERT_TRUE(movie);
+        const DrawnFrame frame = DrawFrame(*movie, 0, 64, 32);
+        ASSERT_FALSE(frame.pixels.empty());
+        EXPECT_TRUE(Near(frame.At(16, 16), 0xFF0000FF, 30)) << std::hex << frame.At(16, 16);
+    }
+}
+
+// Zeros inside the picture (in its entropy-coded data, before the end marker) count against the
+// limit, and a picture past it is not decoded at all; zeros after the end marker are left out.
+TEST_F(SwfJpeg, DataPastTheLimitIsRefused) {
+    ASSERT_EQ(jpeg_[jpeg_.size() - 2], 0xFF);
+    ASSERT_EQ(jpeg_[jpeg_.size() - 1], 0xD9);
+    const struct Case {
+        const char* name;
+        size_t zeros;
+        bool inside, shown;
+    } cases[] = {
+        {"1 MiB inside", size_t{1} << 20, true, true},
+        {"past the limit inside", swf::kMaxJpegBytes, true, false},
+        {"past the limit after the end", swf::kMaxJpegBytes, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = MovieWith([&](SwfBuilder& built) {
+            std::vector<uint8_t> data = Id(1);
+            data.insert(data.end(), jpeg_.begin(), jpeg_.end() - (c.inside ? 2 : 0));
+            data.resize(data.size() + c.zeros);
+            if (c.inside) data.insert(data.end(), {0xFF, 0xD9});
+            built.Tag(21, data);
+        });
+        ASSERT_TRUE(movie);
+        const DrawnFrame frame = DrawFrame(*movie, 0, 64, 32);
+        ASSERT_FALSE(frame.pixels.empty());
+        EXPECT_EQ(frame.At(16, 16) != 0xFFFFFFFFu, c.shown) << std::hex << frame.At(16, 16);
+    }
 }
 
 TEST_F(SwfJpeg, AlphaPlaneLetsTheStageShowThrough) {

@@ -44,26 +44,71 @@ size_t InflateInto(std::span<const uint8_t> input, uint8_t* out, size_t size) {
     return produced;
 }
 
-// JPEG data as the movie keeps it may carry an end-and-start marker pair between its tables and
-// its picture (or a dummy pair in front): drop every FF D9 FF D8 so one well-formed stream is left.
-std::vector<uint8_t> JoinJpeg(std::span<const uint8_t> tables, std::span<const uint8_t> data) {
-    std::vector<uint8_t> joined(tables.begin(), tables.end());
-    joined.insert(joined.end(), data.begin(), data.end());
-    std::vector<uint8_t> clean;
-    clean.reserve(joined.size());
-    for (size_t i = 0; i < joined.size(); ++i) {
-        if (i + 3 < joined.size() && joined[i] == 0xFF && joined[i + 1] == 0xD9 && joined[i + 2] == 0xFF &&
-            joined[i + 3] == 0xD8) {
-            i += 3;
+// The bytes of JPEG data up to and including the end-of-image marker that ends it, so that what
+// follows (which the decoder would never read) is not copied; all of them when there is no such
+// marker. Segments are skipped by their lengths and entropy-coded data byte by byte; an end
+// marker followed by a start marker is the join of two parts, not the end.
+size_t JpegEnd(std::span<const uint8_t> data) {
+    const uint8_t* const begin = data.data();
+    const size_t size = data.size();
+    size_t i = 0;
+    while (i + 1 < size) {
+        if (begin[i] != 0xFF) {
+            const void* next = std::memchr(begin + i, 0xFF, size - i);
+            if (next == nullptr) break;
+            i = static_cast<size_t>(static_cast<const uint8_t*>(next) - begin);
             continue;
         }
-        clean.push_back(joined[i]);
+        const uint8_t marker = begin[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+        } else if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;  // a stuffed FF, or a marker without a length
+        } else if (marker == 0xD9) {
+            if (i + 3 < size && begin[i + 2] == 0xFF && begin[i + 3] == 0xD8) {
+                i += 4;
+                continue;
+            }
+            return i + 2;
+        } else {
+            if (i + 3 >= size) break;
+            i += 2 + ((size_t{begin[i + 2]} << 8) | begin[i + 3]);
+        }
+    }
+    return size;
+}
+
+// JPEG data as the movie keeps it may carry an end-and-start marker pair between its tables and
+// its picture (or a dummy pair in front): every FF D9 FF D8 is dropped so that one well-formed
+// stream is left. The tag's own bytes are used as they are when nothing is to be dropped;
+// otherwise tables and data are joined into `joined`, sized once, and the pairs are taken out in
+// place.
+std::span<const uint8_t> JpegStream(std::span<const uint8_t> tables, std::span<const uint8_t> data,
+                                    std::vector<uint8_t>& joined) {
+    static constexpr uint8_t kPair[4] = {0xFF, 0xD9, 0xFF, 0xD8};
+    std::span<const uint8_t> stream = data;
+    if (!tables.empty() || std::search(data.begin(), data.end(), kPair, kPair + 4) != data.end()) {
+        joined.reserve(tables.size() + data.size());
+        joined.assign(tables.begin(), tables.end());
+        joined.insert(joined.end(), data.begin(), data.end());
+        uint8_t* const begin = joined.data();
+        uint8_t* const end = begin + joined.size();
+        uint8_t* write = begin;
+        for (uint8_t* read = begin;;) {
+            uint8_t* const pair = std::search(read, end, kPair, kPair + 4);
+            std::memmove(write, read, static_cast<size_t>(pair - read));
+            write += pair - read;
+            if (pair == end) break;
+            read = pair + 4;
+        }
+        joined.resize(static_cast<size_t>(write - begin));
+        stream = joined;
     }
     // A leading dummy start-and-end pair (FF D8 FF D9 FF D8 ...) leaves two start markers.
-    if (clean.size() >= 4 && clean[0] == 0xFF && clean[1] == 0xD8 && clean[2] == 0xFF && clean[3] == 0xD8) {
-        clean.erase(clean.begin(), clean.begin() + 2);
+    if (stream.size() >= 4 && stream[0] == 0xFF && stream[1] == 0xD8 && stream[2] == 0xFF && stream[3] == 0xD8) {
+        stream = stream.subspan(2);
     }
-    return clean;
+    return stream;
 }
 
 bool IsPngOrGif(std::span<const uint8_t> data) {
@@ -74,12 +119,15 @@ bool IsPngOrGif(std::span<const uint8_t> data) {
 // A compressed picture with an optional zlib alpha plane (one byte a pixel).
 SurfacePtr DecodeCompressed(std::span<const uint8_t> tables, std::span<const uint8_t> data,
                             std::span<const uint8_t> alpha) {
-    std::vector<uint8_t> bytes;
-    if (IsPngOrGif(data)) {
-        bytes.assign(data.begin(), data.end());
-    } else {
-        bytes = JoinJpeg(tables, data);
+    std::vector<uint8_t> joined;
+    std::span<const uint8_t> bytes = data;
+    if (!IsPngOrGif(data)) {
+        tables = tables.first(JpegEnd(tables));
+        data = data.first(JpegEnd(data));
+        if (tables.size() + data.size() > kMaxJpegBytes) return nullptr;
+        bytes = JpegStream(tables, data, joined);
     }
+    if (bytes.empty()) return nullptr;
     peekora::Picture picture;
     peekora::DecodeLimits limits;
     limits.maxPixels = static_cast<uint64_t>(kMaxBitmapPixels);

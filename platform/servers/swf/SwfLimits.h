@@ -22,9 +22,26 @@ inline constexpr int kMaxSpriteNesting = 8;
 // Edges of one shape, and edges drawn for one frame.
 inline constexpr size_t kMaxShapeEdges = 250000;
 inline constexpr size_t kMaxFrameEdges = 2000000;
+// Fill and line styles of one shape, over all the style lists it starts, and styles gone through
+// for one frame (a shape placed many times counts each time).
+inline constexpr size_t kMaxShapeStyles = 65536;
+inline constexpr size_t kMaxFrameStyles = 1000000;
+// Bytes of parsed shapes kept between frames: every shape counts itself, its styles and its
+// edges, so that shapes without edges count too.
+inline constexpr size_t kMaxCachedShapeBytes = size_t{64} << 20;
+// Work cairo may do for the fills and lines of one frame, in segment rows: every line segment
+// cairo makes of a path (curves flattened at the picture's scale) counts the pixel rows of the
+// picture it crosses, and at least one. Cairo cannot be stopped inside one fill, so the work is
+// estimated before each fill or line; one that would go beyond is not drawn and the frame is
+// given up.
+inline constexpr double kMaxFrameSegmentRows = 3000000;
 // Pixels of one bitmap or video picture, and of the picture the control draws into.
 inline constexpr int64_t kMaxBitmapPixels = int64_t{4096} * 4096;
 inline constexpr int64_t kMaxDrawPixels = int64_t{8192} * 8192;
+// Bytes of one JPEG picture (its tables and data): two bytes a pixel of the largest picture. The
+// decoder holds up to two copies besides the movie's own, which keeps the largest movie within
+// the memory docs/limits.md allows.
+inline constexpr size_t kMaxJpegBytes = size_t(kMaxBitmapPixels) * 2;
 // Bytes of decoded bitmaps kept between frames.
 inline constexpr size_t kMaxCachedBitmapBytes = size_t{96} << 20;
 // Video pictures decoded to reach one frame.

@@ -27,8 +27,6 @@ uint16_t IdOf(const Tag& tag) {
     return tag.data.size() >= 2 ? static_cast<uint16_t>(tag.data[0] | (tag.data[1] << 8)) : 0;
 }
 
-constexpr size_t kMaxCachedEdges = 4000000;
-
 }  // namespace
 
 std::unique_ptr<Movie> Movie::Load(std::span<const uint8_t> bytes) {
@@ -121,12 +119,13 @@ std::shared_ptr<const Shape> Movie::ShapeAt(size_t tagIndex) {
     const Tag& tag = tags_.tags[tagIndex];
     std::optional<Shape> parsed = ParseShape(tag.code, tag.data);
     std::shared_ptr<const Shape> shape = parsed ? std::make_shared<const Shape>(std::move(*parsed)) : nullptr;
-    const size_t edges = shape ? shape->edgeCount : 0;
-    if (cachedEdges_ + edges > kMaxCachedEdges) {
+    // A damaged shape is kept as null, which costs an entry too.
+    const size_t bytes = shape ? shape->MemoryBytes() : sizeof(Shape);
+    if (cachedShapeBytes_ + bytes > kMaxCachedShapeBytes) {
         shapes_.clear();
-        cachedEdges_ = 0;
+        cachedShapeBytes_ = 0;
     }
-    cachedEdges_ += edges;
+    cachedShapeBytes_ += bytes;
     shapes_.emplace(tagIndex, shape);
     return shape;
 }

@@ -50,6 +50,8 @@ public:
     // The first frame's display list of the sprite defined at `tagIndex`.
     const DisplayList* SpriteAt(size_t tagIndex);
     cairo_surface_t* VideoPictureAt(size_t tagIndex, uint16_t ratio, const Deadline& deadline);
+    // The memory the shape cache holds, as its shapes count it (at most kMaxCachedShapeBytes).
+    size_t CachedShapeBytes() const { return cachedShapeBytes_; }
 
 private:
     explicit Movie(MovieFile file);
@@ -69,7 +71,7 @@ private:
     std::span<const uint8_t> jpegTables_;
     // Caches by defining tag.
     std::unordered_map<size_t, std::shared_ptr<const Shape>> shapes_;
-    size_t cachedEdges_ = 0;
+    size_t cachedShapeBytes_ = 0;
     std::unordered_map<size_t, SurfacePtr> bitmaps_;
     size_t cachedBitmapBytes_ = 0;
     std::unordered_map<size_t, DisplayList> sprites_;

@@ -1,8 +1,9 @@
 // The painter. Every matrix is checked before cairo sees it (a singular or non-finite matrix
-// would put the cairo context into a lasting error state), and the edges drawn for one frame
-// and the time are bounded.
+// would put the cairo context into a lasting error state), and the edges, styles and cairo's work
+// for one frame and the time are bounded.
 #include "SwfPainter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -39,35 +40,88 @@ void AddSegment(cairo_t* cairo, const Edge& edge) {
                    edge.x1 + 2.0 / 3 * (edge.cx - edge.x1), edge.y1 + 2.0 / 3 * (edge.cy - edge.y1), edge.x1, edge.y1);
 }
 
-// Joins a fill's edges head to tail into outlines and adds them to the path.
+// Joins a fill's edges head to tail into outlines and adds them to the path. The edges are
+// grouped by start point (in their own order within a group), and each group is used up from its
+// front, so that many edges starting at one point are each looked at once.
 void AddOutlines(cairo_t* cairo, const std::vector<Edge>& edges) {
-    std::unordered_multimap<uint64_t, size_t> starts;
-    starts.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i) starts.emplace(PointKey(edges[i].x0, edges[i].y0), i);
+    std::vector<std::pair<uint64_t, size_t>> byStart(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) byStart[i] = {PointKey(edges[i].x0, edges[i].y0), i};
+    std::sort(byStart.begin(), byStart.end());
+    // Start point -> position in `byStart` of the group's first edge not yet used.
+    std::unordered_map<uint64_t, size_t> unused;
+    unused.reserve(edges.size());
+    for (size_t at = byStart.size(); at-- > 0;) unused[byStart[at].first] = at;
     std::vector<bool> used(edges.size(), false);
+    auto takeFrom = [&](uint64_t key) {
+        const auto group = unused.find(key);
+        if (group == unused.end()) return edges.size();
+        size_t& at = group->second;
+        while (at < byStart.size() && byStart[at].first == key && used[byStart[at].second]) ++at;
+        if (at == byStart.size() || byStart[at].first != key) return edges.size();
+        return byStart[at++].second;
+    };
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
         cairo_move_to(cairo, edges[first].x0, edges[first].y0);
         size_t current = first;
-        while (true) {
+        while (current != edges.size()) {
             used[current] = true;
             AddSegment(cairo, edges[current]);
-            auto [begin, end] = starts.equal_range(PointKey(edges[current].x1, edges[current].y1));
-            size_t next = edges.size();
-            while (begin != end) {
-                if (used[begin->second]) {
-                    begin = starts.erase(begin);
-                    continue;
-                }
-                next = begin->second;
-                starts.erase(begin);
-                break;
-            }
-            if (next == edges.size()) break;
-            current = next;
+            current = takeFrom(PointKey(edges[current].x1, edges[current].y1));
         }
         cairo_close_path(cairo);
     }
+}
+
+struct Point {
+    double x, y;
+};
+
+Point ToDevice(const cairo_matrix_t& m, double x, double y) {
+    cairo_matrix_transform_point(&m, &x, &y);
+    return {x, y};
+}
+
+// An edge in device space; a straight edge has its control point on its start.
+struct DeviceEdge {
+    Point p0, c, p1;
+    bool curve;
+};
+
+DeviceEdge EdgeToDevice(const Edge& edge, const cairo_matrix_t& m) {
+    const Point p0 = ToDevice(m, edge.x0, edge.y0);
+    return {p0, edge.curve ? ToDevice(m, edge.cx, edge.cy) : p0, ToDevice(m, edge.x1, edge.y1), edge.curve};
+}
+
+// Pixel rows of a `height`-row picture that the segment from a to b crosses.
+double RowsCrossed(Point a, Point b, double height) {
+    return std::max(0.0, std::min(std::max(a.y, b.y), height) - std::max(std::min(a.y, b.y), 0.0));
+}
+
+// Segments cairo makes of the edge, and the rows they cross (those of the control polygon, which
+// holds the curve), with `margin` device pixels of line around it.
+struct Flattened {
+    double segments, rows;
+};
+
+Flattened Flatten(const DeviceEdge& e, double tolerance, double width, double height, double margin) {
+    if (!e.curve) return {1, RowsCrossed(e.p0, e.p1, height)};
+    const double left = std::min({e.p0.x, e.c.x, e.p1.x}) - margin, right = std::max({e.p0.x, e.c.x, e.p1.x}) + margin;
+    const double top = std::min({e.p0.y, e.c.y, e.p1.y}) - margin, bottom = std::max({e.p0.y, e.c.y, e.p1.y}) + margin;
+    if (right < 0 || left > width || bottom < 0 || top > height) return {1, 0};
+    const double deviation = std::hypot(e.p0.x - 2 * e.c.x + e.p1.x, e.p0.y - 2 * e.c.y + e.p1.y) / 4;
+    return {std::max(1.0, std::ceil(std::sqrt(deviation / tolerance))),
+            RowsCrossed(e.p0, e.c, height) + RowsCrossed(e.c, e.p1, height)};
+}
+
+// The angle (0..pi) between two directions; 0 when either is a point.
+double Turn(Point from, Point to) {
+    const double cross = from.x * to.y - from.y * to.x, dot = from.x * to.x + from.y * to.y;
+    return cross == 0 && dot == 0 ? 0 : std::fabs(std::atan2(cross, dot));
+}
+
+Point Direction(Point a, Point b) {
+    return {b.x - a.x, b.y - a.y};
 }
 
 // A copy of a premultiplied picture with the colour transform applied.
@@ -109,6 +163,48 @@ cairo_extend_t ExtendOf(uint8_t spread) {
 
 }  // namespace
 
+double FillWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
+                double height) {
+    double work = 0;
+    for (const Edge& edge : edges) {
+        const Flattened f = Flatten(EdgeToDevice(edge, toDevice), tolerance, width, height, 0);
+        work += std::max(f.segments, f.rows);
+    }
+    return work;
+}
+
+double StrokeWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
+                  double height, double lineWidth) {
+    // The half width in device pixels along the matrix's longer axis, and the vertices of the
+    // round pen cairo draws joins and caps with.
+    const double scale = std::max(std::hypot(toDevice.xx, toDevice.yx), std::hypot(toDevice.xy, toDevice.yy));
+    const double radius = lineWidth * scale / 2;
+    const double pen = radius <= tolerance ? 4 : std::ceil(2 * M_PI / std::acos(1 - tolerance / radius));
+    // A full turn of the pen: its vertices and the rows its edges cross.
+    const double fullTurn = pen + 2 * std::min(2 * radius, height);
+    double work = 0;
+    bool connected = false;
+    Point lastEnd{}, lastDirection{};
+    for (const Edge& edge : edges) {
+        const DeviceEdge e = EdgeToDevice(edge, toDevice);
+        const Flattened f = Flatten(e, tolerance, width, height, radius);
+        // Both sides of every segment, as wide as the line.
+        work += 2 * (f.segments + f.rows + std::min(2 * radius, height));
+        const Point start = Direction(e.p0, e.curve ? e.c : e.p1), end = Direction(e.curve ? e.c : e.p0, e.p1);
+        double turn = e.curve ? Turn(start, end) : 0;
+        if (connected && lastEnd.x == e.p0.x && lastEnd.y == e.p0.y) {
+            turn += Turn(lastDirection, start) + 1 / pen;
+        } else {
+            turn += M_PI;  // two caps, half a turn each
+        }
+        work += fullTurn * turn / (2 * M_PI);
+        connected = true;
+        lastEnd = e.p1;
+        lastDirection = end;
+    }
+    return work;
+}
+
 Painter::Painter(Movie& movie, cairo_surface_t* target, Quality quality, Deadline deadline)
     : movie_(movie), cairo_(cairo_create(target)), quality_(quality), deadline_(deadline) {
     cairo_set_antialias(cairo_.get(), quality == Quality::Low      ? CAIRO_ANTIALIAS_NONE
@@ -117,8 +213,19 @@ Painter::Painter(Movie& movie, cairo_surface_t* target, Quality quality, Deadlin
 }
 
 bool Painter::OutOfTime() {
-    if (!stopped_ && (edgesDrawn_ > kMaxFrameEdges || deadline_.Passed())) stopped_ = true;
+    if (!stopped_ && (edgesDrawn_ > kMaxFrameEdges || stylesSeen_ > kMaxFrameStyles || deadline_.Passed())) {
+        stopped_ = true;
+    }
     return stopped_;
+}
+
+bool Painter::Afford(double work) {
+    if (stopped_ || !(workDone_ + work <= kMaxFrameSegmentRows)) {
+        stopped_ = true;
+        return false;
+    }
+    workDone_ += work;
+    return true;
 }
 
 bool Painter::DrawStage(const DisplayList& list, Rgba background, ScaleMode mode) {
@@ -271,9 +378,17 @@ bool Painter::SetFillSource(const FillStyle& fill, const ColorTransform& colors)
 void Painter::DrawShape(const Shape& shape, const ColorTransform& colors) {
     cairo_t* cairo = cairo_.get();
     cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+    stylesSeen_ += shape.StyleCount();
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(cairo, &toDevice);
+    const double tolerance = cairo_get_tolerance(cairo);
+    cairo_surface_t* target = cairo_get_target(cairo);
+    const double width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
     for (size_t i = 0; i < shape.fills.size() && !OutOfTime(); ++i) {
         const std::vector<Edge>& edges = shape.fillEdges[i];
-        if (edges.empty() || !SetFillSource(shape.fills[i], colors)) continue;
+        if (edges.empty()) continue;
+        if (!Afford(FillWork(edges, toDevice, tolerance, width, height))) return;
+        if (!SetFillSource(shape.fills[i], colors)) continue;
         edgesDrawn_ += edges.size();
         cairo_new_path(cairo);
         AddOutlines(cairo, edges);
@@ -287,7 +402,9 @@ void Painter::DrawShape(const Shape& shape, const ColorTransform& colors) {
         // At least one pixel wide, as a hairline is.
         double px = 1, py = 0;
         cairo_device_to_user_distance(cairo, &px, &py);
-        cairo_set_line_width(cairo, std::max<double>(shape.lines[i].width, std::hypot(px, py)));
+        const double lineWidth = std::max<double>(shape.lines[i].width, std::hypot(px, py));
+        if (!Afford(StrokeWork(edges, toDevice, tolerance, width, height, lineWidth))) return;
+        cairo_set_line_width(cairo, lineWidth);
         cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
         cairo_new_path(cairo);

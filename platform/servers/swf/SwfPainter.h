@@ -8,7 +8,19 @@
 #include "SwfLimits.h"
 #include "SwfShape.h"
 
+#include <span>
+
 namespace swf {
+
+// The work cairo does to fill `edges`, or to stroke them `lineWidth` wide, drawn under `toDevice`
+// into a width x height picture with curves flattened to `tolerance` device pixels, in segment
+// rows (see kMaxFrameSegmentRows). A curve needs about sqrt(deviation / tolerance) segments,
+// where the deviation is how far its middle lies from its chord; one whose control points lie
+// off the picture is drawn as a single line, as cairo does.
+double FillWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
+                double height);
+double StrokeWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
+                  double height, double lineWidth);
 
 class Movie;
 enum class Quality;
@@ -29,12 +41,17 @@ private:
     // Sets the fill as cairo's source; false when it cannot be drawn (a missing bitmap).
     bool SetFillSource(const FillStyle& fill, const ColorTransform& colors);
     bool OutOfTime();
+    // Counts `work` (segment rows) for one fill or line; false, and the frame given up, when the
+    // frame's budget would be passed.
+    bool Afford(double work);
 
     Movie& movie_;
     ContextPtr cairo_;
     Quality quality_;
     Deadline deadline_;
     size_t edgesDrawn_ = 0;
+    size_t stylesSeen_ = 0;
+    double workDone_ = 0;
     bool stopped_ = false;
 };
 

@@ -75,14 +75,17 @@ size_t ReadCount(BitReader& bits, ShapeKind kind) {
     return count;
 }
 
+// Styles are counted before they are read, since a shape may start new lists any number of times.
 bool ReadStyles(BitReader& bits, ShapeKind kind, Shape& shape) {
     const size_t fills = ReadCount(bits, kind);
+    if (shape.StyleCount() + fills > kMaxShapeStyles) return false;
     for (size_t i = 0; i < fills; ++i) {
         FillStyle fill;
         if (!ReadFillStyle(bits, kind, fill)) return false;
         shape.fills.push_back(std::move(fill));
     }
     const size_t lines = ReadCount(bits, kind);
+    if (shape.StyleCount() + lines > kMaxShapeStyles) return false;
     for (size_t i = 0; i < lines; ++i) {
         LineStyle line;
         line.width = bits.U16();
@@ -139,6 +142,15 @@ void AddEdge(Shape& shape, const Pen& pen, const Edge& edge) {
 }
 
 }  // namespace
+
+size_t Shape::MemoryBytes() const {
+    size_t bytes = sizeof(Shape) + fills.capacity() * sizeof(FillStyle) + lines.capacity() * sizeof(LineStyle) +
+                   (fillEdges.capacity() + lineEdges.capacity()) * sizeof(std::vector<Edge>);
+    for (const FillStyle& fill : fills) bytes += fill.stops.capacity() * sizeof(GradientStop);
+    for (const auto& list : fillEdges) bytes += list.capacity() * sizeof(Edge);
+    for (const auto& list : lineEdges) bytes += list.capacity() * sizeof(Edge);
+    return bytes;
+}
 
 std::optional<Shape> ParseShape(uint16_t code, std::span<const uint8_t> data) {
     const ShapeKind kind = KindOf(code);

@@ -52,9 +52,15 @@ struct Shape {
     std::vector<std::vector<Edge>> fillEdges;
     std::vector<std::vector<Edge>> lineEdges;
     size_t edgeCount = 0;
+
+    // Fill and line styles, of every style list.
+    size_t StyleCount() const { return fills.size() + lines.size(); }
+    // About the memory the shape holds, itself included.
+    size_t MemoryBytes() const;
 };
 
-// The shape of a DefineShape, DefineShape2, 3 or 4 tag's data; null when it is damaged.
+// The shape of a DefineShape, DefineShape2, 3 or 4 tag's data; null when it is damaged or has
+// more edges or styles than the limits allow.
 std::optional<Shape> ParseShape(uint16_t code, std::span<const uint8_t> data);
 
 }  // namespace swf

@@ -62,7 +62,42 @@ void ScaleGuarded(void* opaque) {
     sws_scale(call->scaler, call->frame->data, call->frame->linesize, 0, call->frame->height, planes, strides);
 }
 
+// A Sorenson H.263 picture head: after the 17-bit start code, a 5-bit version and an 8-bit
+// picture number comes a 3-bit size code (8-bit (0) or 16-bit (1) width and height follow, or 2
+// to 6 name a fixed size), then the picture type, 0 for a key picture.
+struct SorensonHead {
+    int width = 0, height = 0;
+    uint32_t type = 0;
+};
+
+bool ReadSorensonHead(std::span<const uint8_t> packet, SorensonHead* head) {
+    static constexpr int kFixed[5][2] = {{352, 288}, {176, 144}, {128, 96}, {320, 240}, {160, 120}};
+    BitReader bits(packet);
+    if (bits.Bits(17) != 1) return false;
+    bits.Bits(13);
+    const uint32_t size = bits.Bits(3);
+    if (size == 7) return false;
+    if (size <= 1) {
+        const int n = size == 0 ? 8 : 16;
+        head->width = static_cast<int>(bits.Bits(n));
+        head->height = static_cast<int>(bits.Bits(n));
+    } else {
+        head->width = kFixed[size - 2][0];
+        head->height = kFixed[size - 2][1];
+    }
+    head->type = bits.Bits(2);
+    return !bits.Failed();
+}
+
 }  // namespace
+
+bool ReadSorensonPictureSize(std::span<const uint8_t> packet, int* width, int* height) {
+    SorensonHead head;
+    if (!ReadSorensonHead(packet, &head)) return false;
+    *width = head.width;
+    *height = head.height;
+    return true;
+}
 
 bool ReadVideoStreamInfo(std::span<const uint8_t> data, VideoStreamInfo* info) {
     BitReader bits(data);
@@ -94,6 +129,7 @@ void VideoDecoder::Abandon() {
 
 bool VideoDecoder::Open() {
     if (context_ != nullptr) return true;
+    if (int64_t{info_.width} * info_.height > kMaxBitmapPixels) return false;
     const AVCodec* codec = avcodec_find_decoder(CodecOf(info_.codec));
     if (codec == nullptr) return false;
     peekora::CodecContextPtr context(avcodec_alloc_context3(codec));
@@ -102,29 +138,27 @@ bool VideoDecoder::Open() {
     context->width = info_.width;
     context->height = info_.height;
     context->thread_count = 1;
+    // The decoder refuses a larger picture before it allocates one.
+    context->max_pixels = kMaxBitmapPixels;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
     context_ = context.release();
     frame_ = frame.release();
     return true;
 }
 
-// Sorenson H.263: after the 17-bit start code, a 5-bit version, an 8-bit picture number and a
-// 3-bit size code (with 8- or 16-bit width and height for codes 0 and 1) comes the picture type,
-// 0 for a key picture. Other codecs are decoded from their first frame.
+// Only a Sorenson picture says in its head whether it is a key picture; other codecs are decoded
+// from their first frame.
 bool VideoDecoder::IsKeyFrame(std::span<const uint8_t> packet) const {
-    if (info_.codec != 2) return false;
-    BitReader bits(packet);
-    if (bits.Bits(17) != 1) return false;
-    bits.Bits(5);
-    bits.Bits(8);
-    const uint32_t size = bits.Bits(3);
-    if (size == 0) bits.Bits(16);
-    if (size == 1) bits.Bits(32);
-    const uint32_t type = bits.Bits(2);
-    return !bits.Failed() && type == 0;
+    SorensonHead head;
+    return info_.codec == 2 && ReadSorensonHead(packet, &head) && head.type == 0;
 }
 
 bool VideoDecoder::DecodePacket(std::span<const uint8_t> data) {
+    if (info_.codec == 2) {
+        // A Sorenson picture says its size in its head: one too large is not decoded.
+        int width = 0, height = 0;
+        if (!ReadSorensonPictureSize(data, &width, &height) || int64_t{width} * height > kMaxBitmapPixels) return false;
+    }
     peekora::PacketPtr packet(av_packet_alloc());
     if (!packet || av_new_packet(packet.get(), static_cast<int>(data.size())) < 0) return false;
     std::memcpy(packet->data, data.data(), data.size());

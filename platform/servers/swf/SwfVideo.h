@@ -28,6 +28,9 @@ struct VideoStreamInfo {
 // Reads a DefineVideoStream tag's data after its character id; false when it is damaged.
 bool ReadVideoStreamInfo(std::span<const uint8_t> data, VideoStreamInfo* info);
 
+// The picture size a Sorenson H.263 packet's head gives; false when the head is damaged or cut.
+bool ReadSorensonPictureSize(std::span<const uint8_t> packet, int* width, int* height);
+
 // One decoder per video character. Pictures are decoded in order from the key frame at or before
 // the one asked for, going on from the last one when the request moves forward.
 class VideoDecoder {

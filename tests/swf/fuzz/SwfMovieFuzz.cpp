@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../ShapeWriter.h"
 #include "FuzzTarget.h"
 #include "SwfMovie.h"
 #include "peekora_test/SwfBuilder.h"
@@ -40,5 +41,18 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     shapes.ShowFrame();
     shapes.Remove(1);
     shapes.ShowFrame();
-    return {shapes.Fws(), shapes.Cws(), shapes.Zws()};
+    // Curves filled and stroked, with a second style list, for the outline join and the work
+    // estimate.
+    using peekora_test::EdgeStep;
+    using peekora_test::ShapeWriter;
+    const std::vector<EdgeStep> outline = {{400, 300, true, 600, -200}, {-300, 500}, {-700, -300, true, 0, -300}};
+    SwfBuilder curves(4000, 3000, 1);
+    curves.Tag(22, ShapeWriter::Data({{2, 1}, {1, 0}}, outline));
+    std::vector<uint8_t> stroked = ShapeWriter::Data({{0, 1}}, outline, true, 60);
+    stroked[0] = 2;  // the character id
+    curves.Tag(22, stroked);
+    curves.Place(1, 1);
+    curves.Place(2, 2, 1500, 1000);
+    curves.ShowFrame();
+    return {shapes.Fws(), shapes.Cws(), shapes.Zws(), curves.Fws()};
 }
