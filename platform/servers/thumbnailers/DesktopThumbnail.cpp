@@ -29,8 +29,8 @@ constexpr size_t kMaxOutputBytes = 64 * 1024 * 1024;
 // A thumbnailer is asked for at most 1024 pixels; a program that writes the picture it found
 // (a cover, a page) may write it larger, but not beyond four times that edge on both sides. The
 // codec refuses a larger picture by the size its header declares, before decoding it: a flat
-// picture of 32 M pixels is a PNG of a few hundred kilobytes and cost 400 MiB decoded. A JPEG
-// is decoded reduced to the request's edge instead, at a fraction of its size.
+// 5650 x 5650 PNG of about 100 KB cost the requesting process 366 MiB. A JPEG is decoded
+// reduced to the request's edge instead, at a fraction of its size.
 constexpr UINT kMaxOutputSide = 4096;
 constexpr uint64_t kMaxOutputPixels = uint64_t{kMaxOutputSide} * kMaxOutputSide;
 // White with alpha 0 shows through transparent parts, as in the handlers' pictures.
