@@ -27,7 +27,7 @@ as_cap_mib=${LIMITS_AS_MIB:-16384}
 target_seconds=5
 target_mib=300
 
-for tool in peekora-shell peekora-regsvr peekora-reg ReelThumb.so HarkThumb.so PictThumb.so SwfControl.so; do
+for tool in peekora-shell peekora-regsvr peekora-reg ReelThumb.so HarkThumb.so PictThumb.so SwfControl.so DesktopThumbnailers.so; do
   [ -e "$bin/$tool" ] || { echo "missing $bin/$tool: build first (scripts/build.sh)" >&2; exit 2; }
 done
 for tool in ffmpeg python3 /usr/bin/time timeout truncate; do
@@ -189,7 +189,17 @@ make_swf_video_16000() { swf video-16000 "$file"; }
 make_swf_jpeg_tables() { small_cover && swf jpeg-tables "$file" --jpeg "$media/cover.jpg"; }
 make_swf_jpeg_30m() { small_cover && swf jpeg-tables "$file" --jpeg "$media/cover.jpg" --mib 30 --inside; }
 
-# name, handler family, file extension, what the file is
+# The desktop's thumbnailers, as the system's media extractor runs them: a private data folder
+# with one stand-in thumbnailer whose program writes a flat picture far larger than any thumbnail.
+desktop_data="$work/desktop-data"
+export XDG_DATA_HOME="$desktop_data" XDG_DATA_DIRS="$desktop_data"
+make_desktop_png_5650() {
+  ff -f lavfi -i color=c=0x3366cc:s=5650x5650 -frames:v 1 -pix_fmt rgb24 "$media/desktop-5650.png"
+  "$root_dir/bench/limits/desktop-thumbnailer.sh" "$desktop_data" "$media/desktop-5650.png"
+  echo "any file: the program does not read it" >"$file"
+}
+
+# name, handler family (desktop: the system's media extractor), file extension, what the file is
 cases=(
   "gif-256m|image|gif|320x240 GIF, zeros up to 256 MiB"
   "png-256m|image|png|320x240 PNG, zeros up to 256 MiB"
@@ -213,8 +223,17 @@ cases=(
   "swf-video-16000|video|swf|Flash movie with one 16000x16000 Sorenson H.263 key picture"
   "swf-jpeg-tables|video|swf|Flash DefineBits JPEG with JPEGTables, zeros up to 90 MiB"
   "swf-jpeg-30m|video|swf|Flash DefineBits JPEG with JPEGTables, 30 MiB of zeros before its end marker (within the JPEG limit)"
+  "desktop-png-5650|desktop|peekora-desktop|a desktop thumbnailer program that writes a flat 5650x5650 PNG"
 )
 
+# The request's handler arguments for a family: the system's media extractor, which takes the file
+# by its path, for desktop; --handler FAMILY (and the default protocol) for the others.
+handler_arguments() {
+  case "$1" in
+    desktop) echo '--handler {9DBD2C50-62AD-11D0-B806-00C04FD706EC} --protocol item' ;;
+    *) echo "--handler $1" ;;
+  esac
+}
 signal_name() { kill -l "$1" 2>/dev/null || echo "$1"; }
 human_size() { numfmt --to=iec-i --suffix=B "$1"; }
 
@@ -245,8 +264,9 @@ for case_entry in "${cases[@]}"; do
   set +e
   (
     ulimit -v $((as_cap_mib * 1024))
+    read -ra handler <<<"$(handler_arguments "$family")"
     /usr/bin/time -v -o "$work/time.txt" timeout -k 5 "$hard_timeout" \
-      "$bin/peekora-shell" thumbnail -s 256 --handler "$family" "$file" "$out" >"$work/stdout.txt" 2>>"$log"
+      "$bin/peekora-shell" thumbnail -s 256 "${handler[@]}" "$file" "$out" >"$work/stdout.txt" 2>>"$log"
   )
   set -e
   { echo "--- stdout"; cat "$work/stdout.txt"; echo "--- time"; cat "$work/time.txt"; } >>"$log"

@@ -1,6 +1,6 @@
 // The refresh worker: three requests per file to the system thumbnail cache (the cached picture,
-// a 256-pixel regeneration that stores the thumbnail, the new picture), a rest for the cache every
-// few hundred files, and the summary.
+// a 256-pixel regeneration that stores the thumbnail, the new picture) and a look whether the
+// thumbnail was stored, a rest for the cache every few hundred files, and the summary.
 #include "RefreshCacheWorker.h"
 
 #include <chrono>
@@ -59,6 +59,13 @@ UniqueHBitmap Request(IThumbnailCache* cache, IShellItem* item, UINT size, WTS_F
     return SUCCEEDED(hr) ? TakePicture(shared.Get()) : UniqueHBitmap();
 }
 
+// Whether the cache now holds a valid thumbnail of the item at the stored size. An extraction is
+// answered even when the cache could not store its picture (a link, a pipe or a folder at the
+// entry's name); only a stored picture is an updated thumbnail.
+bool HeldAtStoredSize(IThumbnailCache* cache, IShellItem* item) {
+    return SUCCEEDED(cache->GetThumbnail(item, kStoredSize, WTS_INCACHEONLY, nullptr, nullptr, nullptr));
+}
+
 // Waits `milliseconds`, ending early when Stop is pressed.
 void RestUnlessStopped(int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -103,7 +110,9 @@ void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
         const WTS_FLAGS fresh = SUCCEEDED(stored) ? flags.fresh & ~WTS_FORCEEXTRACTION : flags.fresh;
         HRESULT shown = E_FAIL;
         record->newPicture = Request(cache.Get(), item.Get(), kDisplaySize, fresh, &shown);
-        if (SUCCEEDED(stored) && SUCCEEDED(shown) && record->newPicture) ++made;
+        if (SUCCEEDED(stored) && SUCCEEDED(shown) && record->newPicture && HeldAtStoredSize(cache.Get(), item.Get())) {
+            ++made;
+        }
         ++processed;
         auto progress = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheProgress);
         progress->progress = std::move(record);

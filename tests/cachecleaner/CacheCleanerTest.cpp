@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "peekora_test/Descriptors.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/com.h"
 #include "platform/emptyvolumecache.h"
@@ -69,7 +70,13 @@ protected:
         WriteFile(cache_ / "keep-me.txt", 7);
     }
 
-    HRESULT Purge() { return cleaner_->Purge(0, nullptr); }
+    // A purge, which closes every folder it opened.
+    HRESULT Purge() {
+        const int descriptors = OpenDescriptorCount();
+        const HRESULT hr = cleaner_->Purge(0, nullptr);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << "the purge left a folder open";
+        return hr;
+    }
 
     fs::path cache_;
     fs::path outside_;

@@ -1,12 +1,14 @@
 // The Testing page's workers without a window: the folder walk, the elapsed-time text, the panel
 // size, the engine's force-update switch and the output workers writing PNG files beside clips.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "ConfTestSupport.h"
@@ -335,6 +337,53 @@ TEST_F(RefreshWorkerTest, RegeneratesIntoTheDesktopCacheAndShowsTheCachedPicture
         if (m->kind == WorkerMessageKind::RefreshCacheProgress) sawCached = bool(m->progress->cachedPicture);
     }
     EXPECT_TRUE(sawCached);
+}
+
+// The name the desktop's cache gives a file's entry: the MD5 of its file URI (the fixture paths
+// need no escaping), from the system's md5sum.
+std::string CacheEntryName(const std::string& path) {
+    const std::string command = "printf '%s' 'file://" + path + "' | md5sum";
+    std::string text(32, '\0');
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::string();
+    const size_t got = fread(text.data(), 1, text.size(), pipe);
+    pclose(pipe);
+    return got == text.size() ? text + ".png" : std::string();
+}
+
+// A file whose 256-pixel entry cannot be written (a link, a pipe or a folder holds its name) gets
+// only the smaller entry the page shows; it is no updated thumbnail, and the summary does not
+// count it.
+TEST_F(RefreshWorkerTest, OnlyFilesWhoseEntryWasStoredAtTheStoredSizeAreCounted) {
+    const std::string large = cacheHome_ + "/thumbnails/large";
+    fs::create_directories(large);
+    const std::string victim = root_.File("victim.txt");
+    std::ofstream(victim) << "keep";
+    struct Case {
+        const char* name;
+        std::function<int(const std::string&)> block;
+    };
+    const Case cases[] = {
+        {"a link", [&](const std::string& entry) { return symlink(victim.c_str(), entry.c_str()); }},
+        {"a pipe", [](const std::string& entry) { return mkfifo(entry.c_str(), 0600); }},
+        {"a folder", [](const std::string& entry) { return mkdir(entry.c_str(), 0700); }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string name = CacheEntryName(clips_by_name_[i]);
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(cases[i].block(large + "/" + name), 0);
+    }
+    const std::string stored = MakeMediaFixture(clips_, "d.mkv", "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p");
+
+    Start({clips_by_name_[0], clips_by_name_[1], clips_by_name_[2], stored}, false);
+    auto messages = Finish();
+    ASSERT_FALSE(messages.empty());
+    ASSERT_EQ(messages.back()->kind, WorkerMessageKind::RefreshCacheSucceeded);
+    EXPECT_EQ(messages.back()->summary->files, 1u) << "only d.mkv got its 256-pixel entry";
+    EXPECT_TRUE(fs::exists(large + "/" + CacheEntryName(stored)));
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
 }
 
 TEST_F(RefreshWorkerTest, PauseCountsProcessedFilesOnlyAndStopEndsItWithTheSwitchReset) {

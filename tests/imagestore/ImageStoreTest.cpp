@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "peekora_test/Descriptors.h"
 #include "peekora_test/MediaFixtures.h"
 #include "peekora_test/Pixels.h"
 #include "peekora_test/TempRoot.h"
@@ -21,6 +22,7 @@
 #include "platform/com.h"
 #include "platform/fileapi.h"
 #include "platform/imagestore.h"
+#include "platform/registry.h"
 #include "platform/unique.h"
 
 namespace peekora_test {
@@ -142,11 +144,17 @@ protected:
         outside_ = root_.Folder("outside");
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         bitmapsAtStart_ = peekora::LiveBitmapCount();
+        // The registry of this test's machine root stays open while the root is in use; opened
+        // before the count, the count is the stores' own.
+        HKEY classes = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, &classes) == ERROR_SUCCESS) RegCloseKey(classes);
+        descriptorsAtStart_ = OpenDescriptorCount();
     }
     void TearDown() override {
         CoFreeUnusedLibraries();
         CoUninitialize();
         EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsAtStart_) << "a bitmap leaked";
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsAtStart_) << "a store's file was left open";
     }
 
     // A new disk cache object, found beside the runtime with nothing registered.
@@ -194,6 +202,7 @@ protected:
     std::string folder_;
     std::string outside_;
     int bitmapsAtStart_ = 0;
+    int descriptorsAtStart_ = 0;
 };
 
 TEST(ImageStoreServer, OnlyTheFourServerFunctionsAreExported) {
@@ -377,6 +386,40 @@ TEST_F(ImageStoreTest, ALinkAtTheStoreNameIsNeverFollowed) {
     fs::create_symlink(fs::path(outside_) / "victim", fs::path(folder_) / "Thumbs.db-journal");
     EXPECT_EQ(cache->Open(kReadWrite, &lock), STG_E_ACCESSDENIED);
     EXPECT_EQ(FileBytes(fs::path(outside_) / "victim"), "keep");
+}
+
+// A store with a second name (a hard link elsewhere) is written as a new file that takes the
+// folder's name, with the entries it had: the other name keeps the store as it was.
+TEST_F(ImageStoreTest, AStoreWithASecondNameIsWrittenAsACopyOfItsOwn) {
+    const fs::path other = fs::path(outside_) / "Thumbs.db";
+    struct Case {
+        const char* name;
+        DWORD mode;
+    };
+    const Case cases[] = {{"shared writer", kReadWrite}, {"exclusive writer", kExclusiveWrite}};
+    int seed = 1;
+    MakeStore({{L"a.avi", seed}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(other);
+        fs::create_hard_link(StoreFile(), other);
+        const std::string before = FileBytes(other);
+        ComPtr<IShellImageStore> cache = LoadedCache();
+        ASSERT_TRUE(cache);
+        DWORD lock = 0;
+        ASSERT_EQ(cache->Open(c.mode, &lock), S_OK);
+        ++seed;
+        const std::wstring name = L"added" + std::to_wstring(seed) + L".avi";
+        ASSERT_EQ(cache->AddEntry(name.c_str(), nullptr, kReadWrite, TestBitmap(3, 2, seed).Get()), S_OK);
+        ASSERT_EQ(cache->Close(&lock), S_OK);
+
+        EXPECT_TRUE(FileBytes(other) == before) << "written through the other name";
+        EXPECT_EQ(fs::hard_link_count(StoreFile()), 1U);
+        ASSERT_EQ(cache->Open(STGM_READ, &lock), S_OK);
+        ExpectEntry(cache, L"a.avi", 4, 3, 1);
+        ExpectEntry(cache, name.c_str(), 3, 2, seed);
+        EXPECT_EQ(cache->Close(&lock), S_OK);
+    }
 }
 
 TEST_F(ImageStoreTest, AFileThatIsNoStoreIsRefusedAndLeftAlone) {

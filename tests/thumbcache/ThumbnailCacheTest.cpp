@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -241,6 +242,56 @@ TEST_F(ThumbnailCacheTest, ALinkPlantedAtTheEntryIsNotFollowed) {
     EXPECT_TRUE(std::filesystem::is_symlink(entry));
     EXPECT_EQ(ReadFileBytes(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(Ask(clip, 96, WTS_INCACHEONLY).hr, WTS_E_FAILEDEXTRACTION);
+}
+
+// A link in place of the cache folder or of a folder below it is refused, as the cache cleaner
+// refuses it: the request is answered, but nothing is written, replaced or removed in the folder
+// the link leads to, and the link stays.
+TEST_F(ThumbnailCacheTest, ALinkInPlaceOfACacheFolderIsNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        const char* linked;  // below the cache folder ("" for the cache folder itself)
+        bool extracts;       // the clip (stored, and its failure record removed) or a damaged file
+    };
+    const Case cases[] = {
+        {"the cache folder", "", true},
+        {"the size folder", "/normal", true},
+        {"the failure folder, on a failure", "/fail/peekora", false},
+        {"the failure folder, on a success", "/fail/peekora", true},
+    };
+    const std::string clip = MakeClip();
+    const std::string damaged = root_.File("damaged.mkv");
+    WriteFileBytes(damaged, {'n', 'o', 't', ' ', 'a', ' ', 'c', 'l', 'i', 'p'});
+    const std::string target = root_.File("target");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.extracts ? clip : damaged;
+        std::filesystem::remove_all(CacheRoot());
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(target);
+        // What the folder holds already, among it a file of the name the request writes or removes.
+        const std::vector<std::string> planted = {"keep.txt",
+                                                  thumbcache::EntryFileName(thumbcache::Md5Of(thumbcache::FileUri(file)))};
+        for (const std::string& name : planted) WriteFileBytes(target + "/" + name, {'k'});
+        const std::string link = CacheRoot() + c.linked;
+        std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+        const CacheAnswer answer = Ask(file, 96, WTS_EXTRACT);
+        EXPECT_EQ(answer.hr, c.extracts ? S_OK : WTS_E_FAILEDEXTRACTION);
+        EXPECT_EQ(answer.hasBitmap, c.extracts);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        std::vector<std::string> held;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(target)) {
+            held.push_back(std::filesystem::relative(entry.path(), target).string());
+        }
+        std::sort(held.begin(), held.end());
+        std::vector<std::string> expected = planted;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(held, expected);
+        for (const std::string& name : planted) EXPECT_EQ(ReadFileBytes(target + "/" + name), std::vector<uint8_t>{'k'});
+        EXPECT_NE(root_.DebugOutput().find("is a symbolic link"), std::string::npos);
+    }
 }
 
 TEST_F(ThumbnailCacheTest, ADamagedEntryIsAMissAndIsReplaced) {

@@ -3,6 +3,7 @@
 // arguments, the entries never chosen, the time limit, and failures that leave nothing behind.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -207,6 +208,109 @@ TEST_F(DesktopExtractorTest, AProgramOverTheTimeLimitIsKilledWithItsWholeGroup) 
         state = ProcessState(grandchild);
     }
     EXPECT_TRUE(state == 0 || state == 'Z') << "the background process still runs: " << state;
+}
+
+// A process the program starts in a session of its own is in no group the request knows; it must
+// end with the request all the same, whether the program succeeds, fails or runs out of time, and
+// so must the processes that one started in turn.
+TEST_F(DesktopExtractorTest, ProcessesStartedInSessionsOfTheirOwnEndWithTheRequest) {
+    const ScopedEnvironment limit("PEEKORA_THUMBNAILER_TIMEOUT", "1");
+    struct Case {
+        const char* name;
+        std::string tail;
+        HRESULT hr;
+    };
+    const std::string red = ColourPng("red");
+    const Case cases[] = {
+        {"the program succeeds", "cp '" + red + "' \"$OUT\"", S_OK},
+        {"the program fails", "exit 4", WTS_E_FAILEDEXTRACTION},
+        {"the program runs out of time", "sleep 60", WTS_E_EXTRACTIONTIMEDOUT},
+    };
+    WriteEntry(system_, "escaping.thumbnailer", "escaping-thumbnailer -o %o", kFixtureType);
+    const std::string file = MediaFile("clip.fixture");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One process in a new session, and one that a second-level daemon starts and leaves.
+        WriteScript("escaping-thumbnailer", "setsid sleep 1000 & echo $! > '" + Recorded("session") +
+                                                "'\n"
+                                                "(setsid sh -c 'echo $$ > \"$0\"; sleep 1000 & echo $! > \"$0.child\"; "
+                                                "wait' '" +
+                                                Recorded("daemon") + "' &)\n" +
+                                                "while [ ! -s '" + Recorded("daemon.child") + "' ]; do sleep 0.01; done\n" +
+                                                c.tail);
+        const Request request = Ask(RequestProtocol::Item, file);
+        EXPECT_EQ(request.hr, c.hr);
+        for (const char* name : {"session", "daemon", "daemon.child"}) {
+            const std::string text = ReadText(Recorded(name));
+            ASSERT_FALSE(text.empty()) << name;
+            const pid_t pid = std::stoi(text);
+            const char state = ProcessState(pid);
+            EXPECT_EQ(state, 0) << name << " is still there: " << state;
+            if (state != 0 && state != 'Z') kill(pid, SIGKILL);
+            std::filesystem::remove(Recorded(name));
+        }
+    }
+}
+
+// The program's picture is refused by its header beyond 4096 x 4096 pixels, four times the largest
+// edge the desktop asks for, however small the file: a flat picture compresses to almost nothing
+// and would cost hundreds of megabytes decoded. A JPEG is decoded reduced to the request's size.
+TEST_F(DesktopExtractorTest, AnOversizedPictureIsRefusedByItsHeader) {
+    struct Case {
+        const char* name;
+        const char* size;
+        const char* extension;
+        HRESULT hr;
+        LONG width, height;
+    };
+    const Case cases[] = {
+        {"4200 x 4200 PNG", "4200x4200", "png", WTS_E_FAILEDEXTRACTION, 0, 0},
+        {"16416 x 1024 PNG", "16416x1024", "png", WTS_E_FAILEDEXTRACTION, 0, 0},
+        {"4096 x 1024 PNG", "4096x1024", "png", S_OK, 256, 64},
+        {"6000 x 6000 JPEG", "6000x6000", "jpg", S_OK, 256, 256},
+    };
+    root_.CaptureDebugOutput();
+    WriteEntry(system_, "big.thumbnailer", "big-thumbnailer -o %o", kFixtureType);
+    const std::string file = MediaFile("clip.fixture");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = MakeMediaFixture(root_.Path(), std::string("big-") + c.size + "." + c.extension,
+                                                     std::string("-f lavfi -i color=red:s=") + c.size + " -frames:v 1");
+        WriteScript("big-thumbnailer", "cp '" + picture + "' \"$OUT\"");
+        const Request request = Ask(RequestProtocol::Item, file, 256);
+        EXPECT_EQ(request.hr, c.hr);
+        EXPECT_EQ(request.bitmap.width, c.width);
+        EXPECT_EQ(request.bitmap.height, c.height);
+        if (FAILED(c.hr)) {
+            EXPECT_NE(root_.DebugOutput().find("larger than 4096 x 4096"), std::string::npos);
+        }
+        std::filesystem::remove(picture);
+    }
+}
+
+// A program may leave a folder tree far deeper than the descriptors the host may open: it goes
+// with the run's folder, without a descriptor per level, without following the links in it and
+// with the folders the program locked.
+TEST_F(DesktopExtractorTest, ADeepTreeTheProgramLeavesIsRemovedWithoutFollowingItsLinks) {
+    const std::string outside = root_.Folder("outside");
+    WriteText(outside + "/kept.txt", "kept");
+    WriteScript("deep-thumbnailer", "p=$(printf 'd/%.0s' $(seq 1500)); mkdir -p \"$p\" && cd \"$p\" || exit 1\n"
+                                    "ln -s '" + outside + "' outside; : > file; mkdir locked; : > locked/inside\n"
+                                    "chmod 0 locked; chmod 0500 .\n"
+                                    "cp '" + ColourPng("red") + "' \"$OUT\"");
+    WriteEntry(system_, "deep.thumbnailer", "deep-thumbnailer -o %o", kFixtureType);
+    const std::string file = MediaFile("clip.fixture");
+    // Room for a few hundred more descriptors than are open now, far fewer than the tree's levels.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
+    rlimit lowered = previous;
+    lowered.rlim_cur = static_cast<rlim_t>(OpenDescriptorCount() + 200);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const Request request = Ask(RequestProtocol::Path, file);
+    setrlimit(RLIMIT_NOFILE, &previous);
+    EXPECT_EQ(request.hr, S_OK);
+    EXPECT_TRUE(std::filesystem::is_empty(temp_)) << "the run's folder was left behind";
+    EXPECT_EQ(ReadText(outside + "/kept.txt"), "kept");
 }
 
 // A host that ignores SIGCHLD has its children reaped by the kernel: the end of the program is

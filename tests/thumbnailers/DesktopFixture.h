@@ -1,6 +1,7 @@
 // A private desktop for one test: its own XDG data folders (with a MIME glob list and thumbnailer
 // entries the test writes), its own program folder first on PATH, its own TMPDIR, and the checks
-// that a request leaves no bitmap, no temporary folder and no child process behind.
+// that a request leaves no bitmap, no open descriptor, no temporary folder and no child process
+// behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "peekora_test/TestSupport.h"
 #include "platform/com.h"
 #include "platform/gdi.h"
+#include "platform/registry.h"
 
 namespace peekora_test {
 
@@ -73,6 +75,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         liveBitmaps_ = peekora::LiveBitmapCount();
+        // The runtime keeps the registry of the current machine root open for as long as the root
+        // is in use (and closes an earlier test's on the first use of this one): it is opened
+        // here, so that the descriptors counted around a request are the request's own.
+        HKEY classes = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, &classes) == ERROR_SUCCESS) RegCloseKey(classes);
         WriteText(system_ + "/mime/globs2", kGlobs);
         WriteText(system_ + "/mime/aliases", kAliases);
     }
@@ -144,10 +151,14 @@ protected:
         return path;
     }
 
+    // One request; every descriptor it opened (the program's pipes and process descriptors, the
+    // run's folders, the picture) is closed when it ends.
     static Request Ask(REFCLSID clsid, RequestProtocol via, const std::string& path, UINT size) {
         Request request;
         HBITMAP bitmap = nullptr;
+        const int descriptors = OpenDescriptorCount();
         request.hr = RequestThumbnail(clsid, via, peekora::FromUtf8(path), size, &bitmap);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << "the request left a descriptor open";
         request.bitmap = DescribeBitmap(bitmap);
         if (bitmap != nullptr) DeleteObject(bitmap);
         return request;

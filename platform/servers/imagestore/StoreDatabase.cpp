@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "EntryPixels.h"
+#include "platform/descriptor.h"
 
 namespace imagestore {
 namespace {
@@ -219,6 +220,56 @@ HRESULT WriteEmptyStore(const std::string& path) {
     return Exec(db.get(), sql.c_str());
 }
 
+// Copies what the descriptor `from` reads to the new, empty file `to`, durably.
+HRESULT CopyInto(int from, const std::string& to) {
+    const int out = open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0) return FromErrno(errno);
+    HRESULT hr = S_OK;
+    char buffer[65536];
+    for (off_t offset = 0; SUCCEEDED(hr);) {
+        const ssize_t got = pread(from, buffer, sizeof buffer, offset);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno != EINTR) hr = FromErrno(errno);
+            continue;
+        }
+        for (ssize_t done = 0; done < got && SUCCEEDED(hr);) {
+            const ssize_t put = pwrite(out, buffer + done, static_cast<size_t>(got - done), offset + done);
+            if (put > 0) {
+                done += put;
+            } else if (put < 0 && errno != EINTR) {
+                hr = FromErrno(errno);
+            }
+        }
+        offset += got;
+    }
+    if (SUCCEEDED(hr) && fsync(out) != 0) hr = FromErrno(errno);
+    if (close(out) != 0 && SUCCEEDED(hr)) hr = FromErrno(errno);
+    return hr;
+}
+
+// A store with more than one name (a hard link elsewhere) would be changed under every name by a
+// write in place. Before it is opened for writing it gets a file of its own: a copy, made while a
+// shared lock keeps writers between their commits, takes the folder's name, and the other names
+// keep the old file untouched. A store with one name is left as it is.
+HRESULT SeparateStore(const std::string& folder) {
+    const std::string path = StorePath(folder);
+    const peekora::Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink <= 1) return S_OK;
+    std::unique_ptr<sqlite3, void (*)(sqlite3*)> reader(nullptr, [](sqlite3* p) { sqlite3_close_v2(p); });
+    HRESULT hr = OpenConnection(path, false, &reader);
+    if (SUCCEEDED(hr)) hr = Exec(reader.get(), "BEGIN; SELECT count(*) FROM sqlite_schema");
+    if (FAILED(hr)) return hr;
+    std::string fresh;
+    hr = MakeNewFile(folder, &fresh);
+    if (FAILED(hr)) return hr;
+    hr = CopyInto(file.Get(), fresh);
+    if (SUCCEEDED(hr) && rename(fresh.c_str(), path.c_str()) != 0) hr = FromErrno(errno);
+    if (FAILED(hr)) unlink(fresh.c_str());
+    return hr;
+}
+
 }  // namespace
 
 std::string StorePath(const std::string& folder) {
@@ -237,6 +288,7 @@ HRESULT StoreDatabase::Open(const std::string& folder, StoreAccess access, std::
     const std::string path = StorePath(folder);
     HRESULT hr = CheckStoreHeader(path);
     if (SUCCEEDED(hr)) hr = CheckJournal(path);
+    if (SUCCEEDED(hr) && (access.write || access.exclusive)) hr = SeparateStore(folder);
     if (FAILED(hr)) return hr;
     // An exclusive store writes a lock into the file, so its connection is read-write even when
     // the store is read-only; Writable() still answers for the caller's mode.

@@ -39,7 +39,8 @@ public:
     // never followed), STG_E_INVALIDHEADER for a file that is no store (junk, another SQLite
     // database, a write-ahead-log database), STG_E_LOCKVIOLATION at once when another connection
     // holds a lock that keeps this one out. An exclusive store holds an exclusive transaction
-    // from here to the end.
+    // from here to the end. A store with more than one name that is opened for writing (or
+    // exclusively) is first replaced by a copy of its own, so that the other names keep it as it was.
     static HRESULT Open(const std::string& folder, StoreAccess access, std::unique_ptr<StoreDatabase>* store);
     // Puts a new, empty store in place of whatever the name held (a link at the name is replaced,
     // its target left alone) and opens it. The new file is complete before it takes the name, so

@@ -2,6 +2,7 @@
 #include "CacheEntry.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,10 +40,33 @@ bool MakePrivateFolders(const std::string& folder, std::string* error) {
     }
 }
 
-// Writes the picture with the source's keys to `entryPath` inside `folder`, creating the folder.
-PngWrite WriteKeyedPng(const std::string& folder, const std::string& entryPath, const SourceFile& source,
+// `path` must be a folder of this user and no link; with `create` a missing one is made (0700).
+bool CheckOwnFolder(const std::string& path, bool create, std::string* error) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT && create) {
+        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            *error = "cannot create " + path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (lstat(path.c_str(), &st) != 0) {
+        *error = "cannot use " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        *error = "refused: " + path + " is a symbolic link";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        *error = "refused: " + path + (S_ISDIR(st.st_mode) ? " belongs to another user" : " is not a folder");
+        return false;
+    }
+    return true;
+}
+
+// Writes the picture with the source's keys as `fileName` in `folder`.
+PngWrite WriteKeyedPng(const std::string& folder, const std::string& fileName, const SourceFile& source,
                        const peekora::Picture& picture, std::string* error) {
-    if (!MakePrivateFolders(folder, error)) return PngWrite::kFailed;
     PngWriteOptions options;
     options.mode = 0600;
     options.fillPlaceholder = false;
@@ -50,7 +74,7 @@ PngWrite WriteKeyedPng(const std::string& folder, const std::string& entryPath, 
                     {"Thumb::MTime", std::to_string(source.mtime)},
                     {"Thumb::Size", std::to_string(source.size)},
                     {"Software", "Peekora"}};
-    return WritePicturePng(picture, entryPath, options, error);
+    return WritePicturePng(picture, folder + "/" + fileName, options, error);
 }
 
 }  // namespace
@@ -86,13 +110,45 @@ bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::
     return true;
 }
 
+std::string CacheFolder(const std::string& root, const std::string& relative, bool create, std::string* error) {
+    const size_t slash = root.rfind('/');
+    if (root.empty() || root[0] != '/' || slash == std::string::npos || slash + 1 == root.size()) {
+        *error = "no cache folder";
+        return std::string();
+    }
+    const std::string container = slash == 0 ? "/" : root.substr(0, slash);
+    if (create && !MakePrivateFolders(container, error)) return std::string();
+    char* real = realpath(container.c_str(), nullptr);
+    if (real == nullptr) {
+        *error = "cannot use " + container + ": " + std::strerror(errno);
+        return std::string();
+    }
+    std::string path = real;
+    std::free(real);
+    if (path == "/") path.clear();
+    // The cache folder, then each folder of `relative`.
+    std::string parts = root.substr(slash + 1) + "/" + relative;
+    for (size_t start = 0; start < parts.size();) {
+        size_t end = parts.find('/', start);
+        if (end == std::string::npos) end = parts.size();
+        if (end > start) {
+            path += "/" + parts.substr(start, end - start);
+            if (!CheckOwnFolder(path, create, error)) return std::string();
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
 PngWrite WriteEntry(const std::string& root, const SizeFolder& folder, const SourceFile& source,
                     const peekora::Picture& picture, std::string* error) {
-    return WriteKeyedPng(root + "/" + folder.name, EntryPath(root, folder, source.uri), source, picture, error);
+    const std::string where = CacheFolder(root, folder.name, true, error);
+    if (where.empty()) return PngWrite::kRefused;
+    return WriteKeyedPng(where, EntryFileName(Md5Of(source.uri)), source, picture, error);
 }
 
 std::string FailEntryPath(const std::string& root, const std::string& uri) {
-    return root + "/fail/peekora/" + EntryFileName(Md5Of(uri));
+    return root + "/" + kFailFolder + "/" + EntryFileName(Md5Of(uri));
 }
 
 PngWrite WriteFailEntry(const std::string& root, const SourceFile& source, std::string* error) {
@@ -100,7 +156,15 @@ PngWrite WriteFailEntry(const std::string& root, const SourceFile& source, std::
     transparent.width = 1;
     transparent.height = 1;
     transparent.bgra.assign(4, 0);
-    return WriteKeyedPng(root + "/fail/peekora", FailEntryPath(root, source.uri), source, transparent, error);
+    const std::string where = CacheFolder(root, kFailFolder, true, error);
+    if (where.empty()) return PngWrite::kRefused;
+    return WriteKeyedPng(where, EntryFileName(Md5Of(source.uri)), source, transparent, error);
+}
+
+void RemoveFailEntry(const std::string& root, const SourceFile& source) {
+    std::string ignored;
+    const std::string where = CacheFolder(root, kFailFolder, false, &ignored);
+    if (!where.empty()) unlink((where + "/" + EntryFileName(Md5Of(source.uri))).c_str());
 }
 
 }  // namespace thumbcache

@@ -38,17 +38,28 @@ bool IsEntryOf(const PngContents& contents, const SourceFile& source);
 // missing or different key.
 bool ReadEntry(const std::string& entryPath, const SourceFile& source, peekora::Picture* picture);
 
+// The folder `relative` ("large", "fail/peekora") of the cache at `root`, as a path with no link
+// in it from the folder that holds the cache down: that folder is resolved once (a cache or home
+// folder that is a link is the user's own arrangement), while the cache folder and each folder
+// below it must be a real folder of this user. With `create`, missing folders are made with mode
+// 0700. Empty, with `error` said, when a link or anything else stands in the way.
+std::string CacheFolder(const std::string& root, const std::string& relative, bool create, std::string* error);
+
 // Stores the picture as the source's thumbnail in `folder` below `root`, with Thumb::URI,
 // Thumb::MTime, Thumb::Size and Software, mode 0600, through a temporary file renamed over the
-// entry. Missing folders from the cache folder down are created with mode 0700. A symbolic link
-// or anything but a regular file at the entry's name is left alone (kRefused).
+// entry, in the folder CacheFolder gives: a link in place of the cache folder or the size folder
+// is refused (kRefused), as is a symbolic link or anything but a regular file at the entry's name.
 PngWrite WriteEntry(const std::string& root, const SizeFolder& folder, const SourceFile& source,
                     const peekora::Picture& picture, std::string* error);
 
-// root/fail/peekora/<md5 of the URI>.png: where this program records a file whose handler made no
-// thumbnail of it (each program keeps its failures in its own folder below fail/).
+// Where this program records a file whose handler made no thumbnail of it (each program keeps
+// its failures in its own folder below fail/).
+constexpr const char* kFailFolder = "fail/peekora";
+// root/fail/peekora/<md5 of the URI>.png
 std::string FailEntryPath(const std::string& root, const std::string& uri);
 // Records the failure as a 1x1 transparent PNG with the keys and rules of WriteEntry.
 PngWrite WriteFailEntry(const std::string& root, const SourceFile& source, std::string* error);
+// Removes the source's failure record, through folders CacheFolder accepts only.
+void RemoveFailEntry(const std::string& root, const SourceFile& source);
 
 }  // namespace thumbcache

@@ -93,7 +93,7 @@ HRESULT AnswerRequest(const std::wstring& itemPath, UINT size, WTS_FLAGS flags, 
         if (WriteEntry(root, *folder, source, answer->picture, &error) != PngWrite::kWritten) {
             Report("not stored: " + error);
         }
-        unlink(FailEntryPath(root, source.uri).c_str());
+        RemoveFailEntry(root, source);
     }
     return S_OK;
 }

@@ -26,8 +26,13 @@ namespace {
 constexpr std::chrono::milliseconds kDefaultTimeLimit{10'000};
 constexpr double kMaxTimeLimitSeconds = 3600;
 constexpr size_t kMaxOutputBytes = 64 * 1024 * 1024;
-// A thumbnailer's picture is small; this bounds what a hostile one can make the codec allocate.
-constexpr uint64_t kMaxOutputPixels = 32 * 1024 * 1024;
+// A thumbnailer is asked for at most 1024 pixels; a program that writes the picture it found
+// (a cover, a page) may write it larger, but not beyond four times that edge on both sides. The
+// codec refuses a larger picture by the size its header declares, before decoding it: a flat
+// 5650 x 5650 PNG of about 100 KB cost the requesting process 366 MiB. A JPEG is decoded
+// reduced to the request's edge instead, at a fraction of its size.
+constexpr UINT kMaxOutputSide = 4096;
+constexpr uint64_t kMaxOutputPixels = uint64_t{kMaxOutputSide} * kMaxOutputSide;
 // White with alpha 0 shows through transparent parts, as in the handlers' pictures.
 constexpr uint32_t kBackground = 0x00FFFFFF;
 
@@ -56,7 +61,13 @@ HRESULT BitmapFromFile(const std::string& output, UINT edge, HBITMAP* bitmap) {
     }
     Picture picture;
     const DecodeLimits limits{edge, kMaxOutputPixels};
-    if (FAILED(DecodePicture(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &picture, limits))) {
+    const HRESULT decoded = DecodePicture(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), &picture, limits);
+    if (decoded == E_OUTOFMEMORY) {
+        Report("the thumbnailer's picture is larger than " + std::to_string(kMaxOutputSide) + " x " +
+               std::to_string(kMaxOutputSide) + " pixels");
+        return WTS_E_FAILEDEXTRACTION;
+    }
+    if (FAILED(decoded)) {
         Report("the thumbnailer's output is no picture");
         return WTS_E_FAILEDEXTRACTION;
     }

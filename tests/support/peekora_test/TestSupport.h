@@ -2,6 +2,7 @@
 #pragma once
 
 #include "peekora_test/ByteStream.h"
+#include "peekora_test/Descriptors.h"
 #include "peekora_test/EngineSettingValues.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/MediaFixtures.h"
