@@ -233,7 +233,8 @@ void CTabAdvanced::Load(void*) {
         ItemAs<QCheckBox>(type.enable)->setChecked(!ReadClassesValue(key, kTypeOverlay).present);
         UpdatePreview(type);
     }
-    if (const auto debug = ReadDword(kEngineSettingsKey, L"Debug")) ItemAs<QCheckBox>(kDebug)->setChecked(*debug != 0);
+    if (const auto debug = ReadDword(kEngineSettingsKey, setting::Debug.name))
+        ItemAs<QCheckBox>(kDebug)->setChecked(*debug != 0);
 }
 
 void CTabAdvanced::Save(void*) {
@@ -265,7 +266,7 @@ void CTabAdvanced::Save(void*) {
         SystemParametersInfoW(SPI_SETICONS, 0, nullptr, SPIF_SENDCHANGE);
     }
     const DWORD debug = ItemAs<QCheckBox>(kDebug)->isChecked() ? 1 : 0;
-    if (WriteDwordBothViews(kEngineSettingsKey, L"Debug", debug) != ERROR_SUCCESS)
+    if (WriteDwordBothViews(kEngineSettingsKey, setting::Debug.name, debug) != ERROR_SUCCESS)
         throw AdvancedWriteFailure(Resources::String(kWriteFailed).toLocal8Bit().toStdString());
 }
 
