@@ -5,15 +5,23 @@
 #include <png.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "pngfile/PngFile.h"
 
 namespace pngfile {
 
+// libpng's error and warning handlers of every session: a damaged file or a refused write is an
+// outcome the caller reports, not something to print. Errors jump back to the caller's setjmp,
+// warnings are dropped.
+inline void QuietError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+inline void QuietWarning(png_structp, png_const_charp) {}
+
 // Encodes rows of 4-byte BGRA pixels (`rows` top to bottom) as 8-bit RGBA with `textCount` tEXt
-// chunks before the pixels.
-bool EncodePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows, const png_text* text, int textCount);
+// chunks before the pixels, into `sink`.
+bool EncodePng(PngSink sink, void* context, png_uint_32 width, png_uint_32 height, const uint8_t* const* rows,
+               const png_text* text, int textCount);
 
 // Decodes the PNG held in memory, refusing more than `maxPixels` pixels. The chunks are walked
 // first and a chunk longer than the bytes that follow it is damage, so libpng never allocates more

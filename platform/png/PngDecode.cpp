@@ -7,13 +7,6 @@
 namespace pngfile {
 namespace {
 
-// A damaged file is an expected outcome, not something to print: errors jump back to the caller's
-// setjmp, warnings are dropped.
-void OnError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-void OnWarning(png_structp, png_const_charp) {}
-
 struct MemoryInput {
     const uint8_t* data;
     size_t size;
@@ -50,7 +43,7 @@ struct ReadStructs {
     png_infop info = nullptr;
     png_infop end = nullptr;
     ReadStructs() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
         if (png) info = png_create_info_struct(png);
         if (png) end = png_create_info_struct(png);
     }

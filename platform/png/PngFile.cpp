@@ -92,7 +92,10 @@ bool EncodeInto(int fd, png_uint_32 width, png_uint_32 height, png_bytep* rows, 
         return false;
     }
     errno = 0;
-    bool ok = pngfile::EncodePng(file, width, height, rows, text.data(), static_cast<int>(text.size()));
+    const auto toFile = [](void* context, const uint8_t* bytes, size_t size) {
+        return std::fwrite(bytes, 1, size, static_cast<FILE*>(context)) == size;
+    };
+    bool ok = pngfile::EncodePng(toFile, file, width, height, rows, text.data(), static_cast<int>(text.size()));
     if (!ok) *reason = errno;
     if (std::fclose(file) != 0 && ok) {
         ok = false;

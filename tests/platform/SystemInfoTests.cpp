@@ -1,10 +1,14 @@
 // The system version from the environment, and module handles and file names.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 
 #include "platform/fileapi.h"
 #include "platform/sysinfo.h"
@@ -111,20 +115,59 @@ TEST(ThreadTimes, CountTheCallingThreadsProcessorTimeOnly) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-// Sleeping spends no processor time: a limit of 1 s has not passed after 1.2 s asleep (its
-// wall-clock backstop is 5 s), and passes once the thread has worked for about 1 s.
+// Sleeping spends no processor time: a limit of 300 ms has not passed after 400 ms asleep, and
+// passes once the thread has worked for 300 ms. Its wall-clock backstop is set far out so that
+// only the processor time can end it, however busy the machine is; a backstop of its own ends a
+// limit whose thread only waits.
 TEST(ThreadTimes, ALimitCountsWorkNotWaiting) {
-    const peekora::ThreadTimeLimit limit(std::chrono::milliseconds(1000));
-    usleep(1200 * 1000);
+    using std::chrono::milliseconds;
+    const peekora::ThreadTimeLimit limit(milliseconds(300), std::chrono::hours(1));
+    usleep(400 * 1000);
     EXPECT_FALSE(limit.Passed());
     const auto start = peekora::ThreadProcessorTime();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!limit.Passed() && std::chrono::steady_clock::now() < giveUp) SpendProcessorTime(std::chrono::milliseconds(5));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!limit.Passed() && std::chrono::steady_clock::now() < giveUp) SpendProcessorTime(milliseconds(5));
     EXPECT_TRUE(limit.Passed());
-    EXPECT_GE(peekora::ThreadProcessorTime() - start, std::chrono::milliseconds(800));
+    EXPECT_GE(peekora::ThreadProcessorTime() - start, milliseconds(250));
 
-    const peekora::ThreadTimeLimit none(std::chrono::milliseconds(0));
-    EXPECT_TRUE(none.Passed());
+    const peekora::ThreadTimeLimit waiting(std::chrono::hours(1), milliseconds(100));
+    usleep(200 * 1000);
+    EXPECT_TRUE(waiting.Passed());
+    EXPECT_TRUE(peekora::ThreadTimeLimit(milliseconds(0)).Passed());
+}
+
+// A thread kept from the processor by a busy neighbour on its one processor, at the lowest
+// priority (as thumbnail services run thumbnailers), works little in a long wall time: that
+// waiting is not the waiting for input the backstop is for, so the limit has not passed.
+TEST(ThreadTimes, WaitingForAProcessorDoesNotCountTowardsTheBackstop) {
+    if (peekora::ThreadProcessorWait() == std::chrono::nanoseconds{}) GTEST_SKIP() << "no scheduler statistics here";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    std::atomic<bool> stop{false};
+    std::thread neighbour([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        volatile uint64_t sink = 0;
+        while (!stop) sink = sink + 1;
+    });
+    bool passed = true;
+    std::chrono::nanoseconds waited{};
+    std::thread starved([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        setpriority(PRIO_PROCESS, 0, 19);  // this thread only
+        const auto before = peekora::ThreadProcessorWait();
+        const peekora::ThreadTimeLimit limit(std::chrono::hours(1), std::chrono::milliseconds(200));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+        while (std::chrono::steady_clock::now() < end) SpendProcessorTime(std::chrono::microseconds(100));
+        passed = limit.Passed();
+        waited = peekora::ThreadProcessorWait() - before;
+    });
+    starved.join();
+    stop = true;
+    neighbour.join();
+    // The test means something only where the thread really waited for the processor.
+    ASSERT_GT(waited, std::chrono::milliseconds(600));
+    EXPECT_FALSE(passed);
 }
 
 }  // namespace

@@ -56,23 +56,37 @@ inline std::chrono::nanoseconds ThreadProcessorTime() {
     return std::chrono::nanoseconds(static_cast<int64_t>(units(kernel) + units(user)) * 100);
 }
 
-// A limit on the processor time the calling thread spends from now on, with a wall-clock
-// backstop for waits that spend none (a read that blocks). On a busy machine a thread gets less
-// of the processor and its work takes longer in wall time without costing more processor time,
-// so work bounded this way ends late there instead of failing. Check it on the thread that made it.
+// How long the calling thread has waited, ready to run, for a processor so far: the time a busy
+// machine or a low priority took from it, as opposed to the time it worked or waited for its input.
+// Zero where the system keeps no such record.
+PEEKORA_API std::chrono::nanoseconds ThreadProcessorWait();
+
+// A limit on the processor time the calling thread spends from now on, with a wall-clock backstop
+// for waits that spend none (a read that blocks). On a busy machine, or at a low priority (as
+// thumbnail services run their thumbnailers), a thread gets less of the processor and its work
+// takes longer in wall time without costing more; so the backstop does not count the time the
+// thread waited for a processor, and work bounded this way ends late there instead of failing.
+// Check it on the thread that made it.
 class ThreadTimeLimit {
 public:
     // The backstop is five times the processor time.
-    explicit ThreadTimeLimit(std::chrono::milliseconds processorTime)
+    explicit ThreadTimeLimit(std::chrono::milliseconds processorTime) : ThreadTimeLimit(processorTime, 5 * processorTime) {}
+    ThreadTimeLimit(std::chrono::milliseconds processorTime, std::chrono::milliseconds wallTime)
         : processorEnd_(ThreadProcessorTime() + processorTime),
-          wallEnd_(std::chrono::steady_clock::now() + 5 * processorTime) {}
+          wallEnd_(std::chrono::steady_clock::now() + wallTime),
+          waitAtStart_(ThreadProcessorWait()) {}
     bool Passed() const {
-        return ThreadProcessorTime() >= processorEnd_ || std::chrono::steady_clock::now() >= wallEnd_;
+        if (ThreadProcessorTime() >= processorEnd_) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < wallEnd_) return false;
+        // Only past the backstop is the waiting for a processor looked up and taken off.
+        return now - (ThreadProcessorWait() - waitAtStart_) >= wallEnd_;
     }
 
 private:
     std::chrono::nanoseconds processorEnd_;
     std::chrono::steady_clock::time_point wallEnd_;
+    std::chrono::nanoseconds waitAtStart_;
 };
 }  // namespace peekora
 

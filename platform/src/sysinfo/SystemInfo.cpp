@@ -4,11 +4,13 @@
 #define _GNU_SOURCE
 #endif
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <link.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -263,6 +265,21 @@ BOOL GetThreadTimes(HANDLE thread, FILETIME* creation, FILETIME* exit, FILETIME*
 }  // extern "C"
 
 namespace peekora {
+
+std::chrono::nanoseconds ThreadProcessorWait() {
+    // The scheduler's record of the thread: time on a processor, time waiting on a run queue and
+    // time slices, in nanoseconds, on one line.
+    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char line[128];
+    const ssize_t size = read(fd, line, sizeof line - 1);
+    close(fd);
+    if (size <= 0) return {};
+    line[size] = '\0';
+    unsigned long long running = 0, waiting = 0;
+    if (std::sscanf(line, "%llu %llu", &running, &waiting) != 2) return {};
+    return std::chrono::nanoseconds(static_cast<int64_t>(waiting));
+}
 
 bool PlatformExportPresent(const char* name) {
     struct Introduced {

@@ -30,6 +30,13 @@ struct PngWriteOptions {
     std::vector<PngText> text;
 };
 
+// Receives each piece of a PNG encoding in order; false stops the encoding as failed.
+using PngSink = bool (*)(void* context, const uint8_t* bytes, size_t size);
+
+// Encodes rows of 4-byte BGRA pixels (`rows` top to bottom) as an 8-bit RGBA PNG into `sink`. False
+// when the sink refused a piece or libpng failed; libpng prints nothing either way.
+bool EncodeBgraPng(uint32_t width, uint32_t height, const uint8_t* const* rows, PngSink sink, void* context);
+
 // Writes the 32-bit bitmap as an 8-bit RGBA PNG, top row first (a bitmap with a positive
 // height stores its rows bottom-up). The picture goes to a new temporary file in the target's
 // folder (mode 0644 less the umask) that is then renamed over the target, so a reader sees the
