@@ -145,6 +145,29 @@ TEST_F(TestingPageTest, ModesStoreTheirNumberAndCaptionThePanels) {
     EXPECT_EQ(again.CurrentMode(), CTabTest::kOutputToFile);
 }
 
+// Before version 6 Clear Thumbnail Cache deletes the Thumbs.db stores of the folder picked, and of
+// its subfolders when Recursive is checked, and says so.
+TEST_F(TestingPageTest, ClearingBeforeVersionSixDeletesTheFoldersStoresAndSaysSo) {
+    CTabTest old(nullptr, peekora::conf::SystemVersion{5, 1});
+    ASSERT_TRUE(old.Create(nullptr));
+    for (bool recursive : {false, true}) {
+        SCOPED_TRACE(recursive);
+        const std::string tree = root_.Folder(recursive ? "recursive" : "flat");
+        root_.Folder(std::string(recursive ? "recursive" : "flat") + "/sub");
+        std::ofstream(tree + "/Thumbs.db") << "x";
+        std::ofstream(tree + "/sub/Thumbs.db") << "x";
+        auto* box = old.ItemAs<QAbstractButton>(1056);
+        if (box->isChecked() != recursive) box->click();
+        boxes_.clear();
+        old.ClearThumbsDb(QString::fromStdString(tree));
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Success);
+        EXPECT_EQ(LastBoxText(), "Thumbnail cache cleared successfully.");
+        EXPECT_FALSE(fs::exists(tree + "/Thumbs.db"));
+        EXPECT_EQ(fs::exists(tree + "/sub/Thumbs.db"), !recursive);
+    }
+}
+
 class OutputDropTest : public TestingPageTest {
 protected:
     void SetUp() override {
