@@ -39,11 +39,13 @@ TEST_F(AssociationCommandTest, RegistersTheChosenFamiliesThatHaveAPage) {
     EXPECT_FALSE(FormatAssociator(VideoFamily()).IsAssociated(L".mkv"));
 
     // Without its handler library the image family has no page, so nothing of it is registered.
+    // A registry of its own: the run above associated every image type already.
+    TempRoot fresh;
     const auto noImagePage = [](const FormatFamily& family) { return &family != &ImageFamily(); };
     EXPECT_TRUE(RunAssociationCommand(false, kVideoBit | kImageBit, noImagePage).empty());
     EXPECT_TRUE(FormatAssociator(VideoFamily()).IsAssociated(L".mkv"));
-    EXPECT_FALSE(FormatAssociator(ImageFamily()).IsAssociated(L".jpg") &&
-                 !FormatAssociator(ImageFamily()).IsAssociated(L".png"));
+    EXPECT_FALSE(FormatAssociator(ImageFamily()).IsAssociated(L".png"));
+    EXPECT_FALSE(FormatAssociator(ImageFamily()).IsAssociated(L".jpg"));
 }
 
 TEST_F(AssociationCommandTest, UnregisterPutsBackWhatWasThereAndReportsRefusals) {

@@ -81,7 +81,7 @@ TEST_F(FormatAssociatorTest, ASecondAssociationWritesNothing) {
     // Any write would now be refused and reported.
     ASSERT_EQ(peekora::SetKeyWritesRefused(HKEY_CLASSES_ROOT, L".mkv", true), ERROR_SUCCESS);
     EXPECT_EQ(video.Associate(L".mkv"), S_OK);
-    EXPECT_NE(video.Associate(L".MKV"), E_INVALIDARG);
+    EXPECT_EQ(video.Associate(L".MKV"), S_OK);
 }
 
 TEST_F(FormatAssociatorTest, BackupsDescribeTheStateBeforeTheFirstAssociation) {

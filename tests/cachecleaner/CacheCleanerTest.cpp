@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "peekora_test/ChildProcess.h"
 #include "peekora_test/Descriptors.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/com.h"
@@ -179,12 +180,21 @@ TEST_F(CacheCleanerTest, LinksAreRemovedAsLinksAndNeverFollowed) {
 }
 
 TEST_F(CacheCleanerTest, WhatCannotBeRemovedIsReported) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold the super-user back";
     FillCache();
     const fs::path locked = cache_ / "fail/peekora-1.0/locked";
     WriteFile(locked / "stuck.png", 1);
     ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
-    EXPECT_EQ(Purge(), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    // Permissions do not hold the superuser back: a superuser purges in a child that has become
+    // the user who owns the cache.
+    const bool asOtherUser = geteuid() == 0;
+    if (asOtherUser) {
+        ASSERT_EQ(lchown(root_.Path().c_str(), kOtherUser, kOtherUser), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(root_.Path())) {
+            ASSERT_EQ(lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0) << entry.path();
+        }
+    }
+    const int result = InChild(asOtherUser, [this] { return Purge() == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) ? 0 : 1; });
+    EXPECT_EQ(result, 0) << "1: the purge did not report the refusal, 100: the child could not change user";
     chmod(locked.c_str(), 0700);
     EXPECT_TRUE(fs::exists(locked / "stuck.png"));
     EXPECT_TRUE(IsEmptyFolder(cache_ / "normal"));

@@ -303,12 +303,20 @@ TEST_F(FormatScanTest, PageAddsWhatItFoundAndReportsTheCount) {
 }
 
 TEST_F(FormatScanTest, StopEndsTheScanAndAGoneOrRebuiltPageGetsNothing) {
+    // Below the tree, far more unknown extensions than a scan stopped at once can reach.
+    constexpr int kFolders = 40, kPerFolder = 100;
+    for (int f = 0; f < kFolders; ++f) {
+        const std::string folder = "tree/many/" + std::to_string(f);
+        root_.Folder(folder);
+        for (int i = 0; i < kPerFolder; ++i) Touch(folder + "/x.e" + std::to_string(f * kPerFolder + i));
+    }
     auto page = Open<CTabVideoFormat>();
+    page->ItemAs<QCheckBox>(1012)->setChecked(true);  // Recursive
     ASSERT_TRUE(page->StartScan(QString::fromStdString(top_)));
     page->ItemAs<QPushButton>(kStop)->click();
     ASSERT_TRUE(WaitForScan(*page));
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_LE(page->ListedExtensions().size(), 1u);
+    EXPECT_LT(page->ListedExtensions().size(), size_t{kFolders * kPerFolder});
 
     // A language switch re-creates the controls: the scan is waited for and its report dropped.
     Click(*page, kRemoveAll);

@@ -157,6 +157,8 @@ TEST_F(LanguageTest, BrokenTranslationsFallBackToEnglishPieceByPiece) {
                    {138, "Voisin:x;;Bilinéaire rapide"},  // three pieces, no usable flags
                    {143, "Vite"},                         // one level name
                    {200, "inconnue"}});                   // unknown plural rule
+    // A known rule other than English's: 0 takes the singular.
+    MakeSatellite(Satellites(), "PeekoraConfPTB.rcc", 0x0416, {{200, "01-n"}});
     peekora::conf::WriteStringNativeCounts(peekora::kConfigurationKey, L"Language", L"Français");
     CPeekoraConfDlg window(EmptyLocation());
     window.Create(nullptr);
@@ -175,6 +177,10 @@ TEST_F(LanguageTest, BrokenTranslationsFallBackToEnglishPieceByPiece) {
     EXPECT_EQ(page.ItemAs<QSlider>(1066)->maximum(), 9);
     EXPECT_EQ(page.LevelNames(), (QStringList{"Vite", "Balanced", "Quality"}));
     EXPECT_EQ(peekora::conf::SelectPluralForm(peekora::conf::kPluralFamilies[0], 0), 125);
+
+    ASSERT_TRUE(window.SelectLanguage(QString::fromStdWString(LanguageDisplayName(0x0416)), false));
+    EXPECT_EQ(peekora::conf::SelectPluralForm(peekora::conf::kPluralFamilies[0], 0), 123);
+    EXPECT_EQ(peekora::conf::SelectPluralForm(peekora::conf::kPluralFamilies[0], 2), 125);
 }
 
 }  // namespace

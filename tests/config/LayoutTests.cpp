@@ -17,6 +17,8 @@
 #include <fstream>
 
 #include "ConfTestSupport.h"
+#include "pages/CFormatDialog.h"
+#include "pages/CTabTest.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CPeekoraConfDlg.h"
 
@@ -125,6 +127,19 @@ TEST_F(LayoutTest, NothingIsCutOrOverlapsInAnyShippedLanguage) {
         for (const CDialog* page : window.Pages()) {
             ASSERT_TRUE(page->IsCreated());
             problems += LayoutProblems(*page, QString::fromLatin1(page->metaObject()->className()));
+        }
+        // Controls hidden at opening: the Testing page's size label and box in Output mode, and
+        // the format pages' scan status, bar, counter and Stop button while a scan runs (its end
+        // is not handled before the check, so the page stays in that state).
+        for (CDialog* page : window.Pages()) {
+            const QString name = QString::fromLatin1(page->metaObject()->className());
+            if (auto* testing = dynamic_cast<peekora::conf::CTabTest*>(page)) {
+                testing->SelectMode(peekora::conf::CTabTest::kOutputToFile);
+                problems += LayoutProblems(*page, name + QStringLiteral(" in Output mode"));
+            } else if (auto* format = dynamic_cast<peekora::conf::CFormatDialog*>(page)) {
+                ASSERT_TRUE(format->StartScan(QString::fromStdString(root_.Folder("empty"))));
+                problems += LayoutProblems(*page, name + QStringLiteral(" while scanning"));
+            }
         }
         peekora::conf::CAboutDlg about(&window);
         about.Create(nullptr);

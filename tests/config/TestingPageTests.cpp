@@ -46,8 +46,9 @@ protected:
         ConfTest::TearDown();
         EXPECT_EQ(peekora::LiveBitmapCount(), 0);
     }
-    // Drops `paths` on the target zone as a file manager does, as file: addresses.
-    void Drop(const std::vector<std::string>& paths, const QList<QUrl>& extra = {}) {
+    // Drops `paths` on the target zone as a file manager does, as file: addresses. Answers whether
+    // the zone accepted the drag as it entered.
+    bool Drop(const std::vector<std::string>& paths, const QList<QUrl>& extra = {}) {
         QMimeData data;
         QList<QUrl> urls = extra;
         for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
@@ -57,6 +58,7 @@ protected:
         QCoreApplication::sendEvent(zone, &enter);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(zone, &drop);
+        return enter.isAccepted();
     }
     // Handles the page's messages until its job has ended.
     bool WaitUntilIdle(int seconds = 120) {
@@ -126,8 +128,8 @@ TEST_F(TestingPageTest, ModesStoreTheirNumberAndCaptionThePanels) {
         bool sizeShown;
     } const cases[] = {
         {CTabTest::kSystemVsPeekora, "System Rendering", "Peekora Rendering", false},
-        {CTabTest::kOutputToFile, "Output to File", "Output to File", true},
         {CTabTest::kCachedVsGenerated, "Cached Thumbnail", "Generated Thumbnail", false},
+        {CTabTest::kOutputToFile, "Output to File", "Output to File", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left);
@@ -137,10 +139,33 @@ TEST_F(TestingPageTest, ModesStoreTheirNumberAndCaptionThePanels) {
         EXPECT_EQ(page_->ItemAs<QGroupBox>(1074)->title().toStdString(), c.right);
         EXPECT_EQ(!page_->Item(kSizeBox)->isHidden(), c.sizeShown);
     }
-    // A new page starts in the stored mode.
+    // A new page starts in the stored mode (the last one chosen, not the default).
     CTabTest again(nullptr, peekora::conf::SystemVersion{6, 1});
     ASSERT_TRUE(again.Create(nullptr));
-    EXPECT_EQ(again.CurrentMode(), CTabTest::kCachedVsGenerated);
+    EXPECT_EQ(again.CurrentMode(), CTabTest::kOutputToFile);
+}
+
+// Before version 6 Clear Thumbnail Cache deletes the Thumbs.db stores of the folder picked, and of
+// its subfolders when Recursive is checked, and says so.
+TEST_F(TestingPageTest, ClearingBeforeVersionSixDeletesTheFoldersStoresAndSaysSo) {
+    CTabTest old(nullptr, peekora::conf::SystemVersion{5, 1});
+    ASSERT_TRUE(old.Create(nullptr));
+    for (bool recursive : {false, true}) {
+        SCOPED_TRACE(recursive);
+        const std::string tree = root_.Folder(recursive ? "recursive" : "flat");
+        root_.Folder(std::string(recursive ? "recursive" : "flat") + "/sub");
+        std::ofstream(tree + "/Thumbs.db") << "x";
+        std::ofstream(tree + "/sub/Thumbs.db") << "x";
+        auto* box = old.ItemAs<QAbstractButton>(1056);
+        if (box->isChecked() != recursive) box->click();
+        boxes_.clear();
+        old.ClearThumbsDb(QString::fromStdString(tree));
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Success);
+        EXPECT_EQ(LastBoxText(), "Thumbnail cache cleared successfully.");
+        EXPECT_FALSE(fs::exists(tree + "/Thumbs.db"));
+        EXPECT_EQ(fs::exists(tree + "/sub/Thumbs.db"), !recursive);
+    }
 }
 
 class OutputDropTest : public TestingPageTest {
@@ -193,12 +218,16 @@ TEST_F(OutputDropTest, FilesOnlyDropCountsNoFolderAndIgnoresOtherAddresses) {
 }
 
 TEST_F(OutputDropTest, DropWhileBusyIsIgnored) {
-    page_->SetBusy(true);
-    Drop({top_ + "/top.mkv"});
+    // The first drop's job keeps the page busy until its summary; the second drop arrives meanwhile.
+    EXPECT_TRUE(Drop({top_ + "/top.mkv"}));
+    ASSERT_TRUE(page_->IsBusy());
+    EXPECT_FALSE(Drop({top_ + "/sub/inner.mkv"})) << "the drag is refused as it enters";
+    ASSERT_TRUE(WaitUntilIdle());
     QCoreApplication::processEvents();
-    page_->SetBusy(false);
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_FALSE(fs::exists(top_ + "/top.mkv.png"));
+    ASSERT_EQ(boxes_.size(), 1u) << LastBoxText();
+    EXPECT_TRUE(LastBoxText().starts_with("Successfully processed 0 folders.\nProcessed 1 file.")) << LastBoxText();
+    EXPECT_TRUE(fs::exists(top_ + "/top.mkv.png"));
+    EXPECT_FALSE(fs::exists(top_ + "/sub/inner.mkv.png"));
 }
 
 TEST_F(OutputDropTest, StopDuringTheJobReportsWhatWasWritten) {

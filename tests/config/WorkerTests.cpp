@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "ConfTestSupport.h"
@@ -482,14 +483,42 @@ TEST_F(FillWorkerTest, ScansEachDriveForVideosThenRefreshesThemWithoutForcing) {
 }
 
 TEST_F(FillWorkerTest, StopDuringTheScanReportsWhatWasFoundAndNothingProcessed) {
-    peekora::conf::processingStop = true;
-    peekora::conf::enumerationStop = true;
+    // Enough folders on the second drive that its scan is still under way when the Stop comes.
+    for (int f = 0; f < 100; ++f) {
+        const std::string folder = root_.Folder("driveB/bulk/" + std::to_string(f));
+        for (int i = 0; i < 100; ++i) std::ofstream(folder + "/" + std::to_string(i) + ".txt");
+    }
     Fill(true);
-    auto messages = Finish();
+    // Stop as the second drive's first scan message arrives.
+    const std::wstring secondDrive = peekora::FromUtf8(root_.Folder("driveB"));
+    MessageInbox::Messages messages;
+    std::optional<uint64_t> foundBeforeStop;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!foundBeforeStop && std::chrono::steady_clock::now() < end) {
+        for (auto& m : inbox_.Take()) {
+            if (!foundBeforeStop && m->kind == WorkerMessageKind::FillCacheScanning && m->path == secondDrive) {
+                peekora::conf::processingStop = true;
+                peekora::conf::enumerationStop = true;
+                foundBeforeStop = m->first;
+            }
+            messages.push_back(std::move(m));
+        }
+        std::this_thread::yield();
+    }
+    for (auto& m : Finish()) messages.push_back(std::move(m));
     peekora::conf::enumerationStop = false;
+    ASSERT_EQ(foundBeforeStop, std::optional<uint64_t>(3));  // the first drive's clips
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back()->kind, WorkerMessageKind::RefreshCacheStopped);
-    EXPECT_EQ(messages.back()->second, 0u);
+    const auto& last = *messages.back();
+    ASSERT_EQ(last.kind, WorkerMessageKind::RefreshCacheStopped);
+    // What the scan had found when it ended, at least the first drive's; nothing processed.
+    uint64_t scanned = 0;
+    for (const auto& m : messages) {
+        if (m->kind == WorkerMessageKind::FillCacheScanFinished) scanned = m->first;
+    }
+    EXPECT_GE(scanned, 3u);
+    EXPECT_EQ(last.first, scanned);
+    EXPECT_EQ(last.second, 0u);
     EXPECT_EQ(MessageInbox::Count(messages, WorkerMessageKind::RefreshCacheProgress), 0);
 }
 

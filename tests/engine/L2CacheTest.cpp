@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -356,7 +357,11 @@ TEST_F(L2CacheTest, ALockedDatabaseIsAMissNotAWait) {
     sqlite3* locker = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(CachePath().c_str(), &locker, SQLITE_OPEN_READWRITE, nullptr));
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr));
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
+    // A request takes milliseconds; a wait for the lock (SQLite's busy timeouts here are seconds
+    // long, as the registry's 5 s for writers) would show.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "a miss at once, not after waiting";
     EXPECT_EQ(2u, HookCalls().size());
     sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(locker);

@@ -30,6 +30,7 @@ TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
     for (const Source& source : sources) {
         const std::vector<uint8_t> original = ReadFileBytes(Fixture(source.name, source.args));
         ASSERT_GT(original.size(), 64u) << source.name;
+        int read = 0;  // variants that opened and reached the reading loop
         for (int variant = 0; variant < 12; ++variant) {
             std::vector<uint8_t> damaged = original;
             if (variant % 3 == 2) {
@@ -42,6 +43,7 @@ TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
             WriteFileBytes(path, damaged);
             OpenedInput opened(path, source.kind);
             if (opened.Open() < 0) continue;
+            ++read;
             auto provider = MakeProvider();
             provider->frameMode = opened.frameMode;
             HBITMAP bitmap = nullptr;
@@ -50,6 +52,7 @@ TEST_F(DamagedInputTest, CorruptedAndTruncatedFilesFailOrGiveAPicture) {
             EXPECT_EQ(result >= 0, bitmap != nullptr) << source.name << " variant " << variant;
             if (bitmap) DeleteObject(bitmap);
         }
+        EXPECT_GE(read, 1) << source.name << ": no damaged variant got past the open";
     }
     EXPECT_EQ(peekora::LiveBitmapCount(), before);
 }

@@ -2,39 +2,19 @@
 // another connection holding the write lock, and a registry that does not exist yet.
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
+#include "peekora_test/ChildProcess.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
 
 namespace peekora_test {
 namespace {
-
-// A user that owns nothing in the test's root, for reads that must not be able to write.
-constexpr uid_t kOtherUser = 65534;
-
-// Runs `body` in a child process, which starts without this process's registry connection, and
-// answers its result (0 when it passed). Run by the superuser, the child first becomes another
-// user, since file permissions do not stop the superuser.
-int InChild(bool asOtherUser, const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (asOtherUser && geteuid() == 0 && (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)) _exit(100);
-        // exit (not _exit) closes the registry connection, as a process that ends normally does.
-        std::exit(body());
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 LONG ReadProbe(DWORD* value) {
     HKEY key = nullptr;

@@ -158,8 +158,13 @@ TEST(SwfMovie, DamagedMoviesFailOrDrawWhatTheyHave) {
         auto movie = Load(c.bytes);
         EXPECT_EQ(movie != nullptr, c.loads);
         if (!movie) continue;
+        // Both keep the whole stage before their damage: red left, blue right.
         const DrawnFrame frame = DrawFrame(*movie, 0, 8, 8);
-        EXPECT_FALSE(frame.pixels.empty());
+        ASSERT_FALSE(frame.pixels.empty());
+        EXPECT_EQ(frame.At(0, 0), kRed);
+        EXPECT_EQ(frame.At(0, 7), kRed);
+        EXPECT_EQ(frame.At(7, 0), kBlue);
+        EXPECT_EQ(frame.At(7, 7), kBlue);
     }
 }
 

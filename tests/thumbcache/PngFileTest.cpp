@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "peekora_test/MediaFixtures.h"
 #include "peekora_test/TempRoot.h"
@@ -58,22 +59,42 @@ TEST_F(PngFileTest, APictureWithTextAndModeIsReadBackExactly) {
 }
 
 TEST_F(PngFileTest, OtherColourTypesAreReadAsOpaqueBgra) {
+    // 6 x 4 pictures, the left half one colour and the right half another (0xRRGGBB), given to
+    // ffmpeg as raw pixels and stored exactly: the grey ones are grey, the palette colours are
+    // entries of the 3-3-2 palette ffmpeg writes, and the 16-bit samples are stored as they are.
     struct Case {
         const char* name;
         const char* pixelFormat;
+        uint32_t left, right;
     };
-    const Case kCases[] = {{"grey", "gray"}, {"rgb", "rgb24"}, {"palette", "pal8"}, {"16-bit", "rgb48be"}};
+    const Case kCases[] = {{"grey", "gray", 0x404040, 0xC0C0C0},
+                           {"rgb", "rgb24", 0xC83214, 0x1E64B4},
+                           {"palette", "pal8", 0xFC0000, 0x0000FF},
+                           {"16-bit", "rgb48be", 0xC83214, 0x1E64B4}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string file =
-            MakeMediaFixture(root_.Path(), std::string(c.name) + ".png",
-                             std::string("-f lavfi -i color=black:size=6x4 -frames:v 1 -pix_fmt ") + c.pixelFormat);
+        // A 16-bit sample gets a low byte of its own (its high byte + 0x20), which truncating and
+        // rounding to 8 bits both take back to the high byte.
+        const bool wide = std::string(c.pixelFormat) == "rgb48be";
+        std::vector<uint8_t> raw, expected;
+        for (int pixel = 0; pixel < 6 * 4; ++pixel) {
+            const uint32_t rgb = pixel % 6 < 3 ? c.left : c.right;
+            for (int shift : {16, 8, 0}) {
+                raw.push_back(uint8_t(rgb >> shift));
+                if (wide) raw.push_back(uint8_t((rgb >> shift) + 0x20));
+            }
+            expected.insert(expected.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255});
+        }
+        const std::string rawFile = root_.File(std::string(c.name) + ".raw");
+        WriteFileBytes(rawFile, raw);
+        const std::string file = MakeMediaFixture(root_.Path(), std::string(c.name) + ".png",
+                                                  std::string("-f rawvideo -pix_fmt ") + (wide ? "rgb48be" : "rgb24") +
+                                                      " -s 6x4 -i '" + rawFile + "' -pix_fmt " + c.pixelFormat);
         PngContents read;
         ASSERT_EQ(ReadPngFile(file, 1000, &read), PngRead::kRead);
-        ASSERT_EQ(read.picture.bgra.size(), 6u * 4 * 4);
-        for (size_t i = 0; i < read.picture.bgra.size(); ++i) {
-            ASSERT_EQ(read.picture.bgra[i], i % 4 == 3 ? 255 : 0) << i;  // black, opaque
-        }
+        ASSERT_EQ(read.picture.width, 6u);
+        ASSERT_EQ(read.picture.height, 4u);
+        EXPECT_EQ(read.picture.bgra, expected);
     }
 }
 

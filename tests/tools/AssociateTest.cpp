@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FileTypes.h"
@@ -74,6 +75,19 @@ protected:
 TEST_F(AssociateTest, EveryExtensionNamesItsFamilysHandlerForBothSystemGenerations) {
     const CommandResult run = RunRegsvr("--associate all");
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    // A few types of each family against their handler's class written out, so that a type filed
+    // under another family, or a family given another class, shows.
+    constexpr const wchar_t* kVideo = L"{3C582D4E-327E-41FF-9AA9-0133B1CA0AFA}";
+    constexpr const wchar_t* kAudio = L"{401B1C1D-C7EB-4534-882B-06CFAD467783}";
+    constexpr const wchar_t* kImage = L"{6014F354-B251-4926-8FE9-4634E24789AC}";
+    const std::pair<const wchar_t*, const wchar_t*> kWrittenOut[] = {
+        {L".mkv", kVideo}, {L".mp4", kVideo}, {L".avi", kVideo},  {L".swf", kVideo},
+        {L".mp3", kAudio}, {L".flac", kAudio}, {L".ogg", kAudio}, {L".m4a", kAudio},
+        {L".png", kImage}, {L".jpg", kImage}, {L".gif", kImage},  {L".tiff", kImage},
+    };
+    for (const auto& [extension, handler] : kWrittenOut) {
+        EXPECT_EQ(HandlerOf(extension), handler) << peekora::ToUtf8(extension);
+    }
     for (const auto& type : peekora::kFileTypes) {
         SCOPED_TRACE(peekora::ToUtf8(type.extension));
         EXPECT_EQ(HandlerOf(type.extension), ClassOf(type.family));

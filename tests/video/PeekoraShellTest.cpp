@@ -345,12 +345,10 @@ TEST_F(PeekoraShell, UnreadableRegistryIsNotReportedAsNoHandler) {
 TEST_F(PeekoraShell, HandlersListsEachFamilyWithItsClassAndLibrary) {
     ShellRun run = Shell("handlers");
     EXPECT_EQ(run.status, 0);
-    std::string expected;
-    for (const peekora::HandlerIdentity& handler : peekora::kHandlers) {
-        expected += peekora::ToUtf8(handler.family) + " " + peekora::ToUtf8(peekora::GuidToString(handler.classId)) +
-                    " " + handler.libraryFile + "\n";
-    }
-    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.output,
+              "video {3C582D4E-327E-41FF-9AA9-0133B1CA0AFA} ReelThumb.so\n"
+              "audio {401B1C1D-C7EB-4534-882B-06CFAD467783} HarkThumb.so\n"
+              "image {6014F354-B251-4926-8FE9-4634E24789AC} PictThumb.so\n");
     EXPECT_EQ(Shell("handlers extra").status, 2);
 }
 
