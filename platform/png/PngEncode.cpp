@@ -44,8 +44,8 @@ bool EncodePng(PngSink sink, void* context, png_uint_32 width, png_uint_32 heigh
     return true;
 }
 
-bool EncodeBgraPng(uint32_t width, uint32_t height, const uint8_t* const* rows, PngSink sink, void* context) {
-    return EncodePng(sink, context, width, height, rows, nullptr, 0);
-}
-
 }  // namespace pngfile
+
+bool EncodeBgraPng(uint32_t width, uint32_t height, const uint8_t* const* rows, PngSink sink, void* context) {
+    return pngfile::EncodePng(sink, context, width, height, rows, nullptr, 0);
+}
