@@ -53,7 +53,8 @@ QString CaptionProblem(const QWidget* control) {
     }
     if (const auto* button = qobject_cast<const QPushButton*>(control)) {
         const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        const int needed = metrics.horizontalAdvance(button->text()) + icon + 8;
+        // The "&" of a mnemonic is not drawn: it underlines the next letter.
+        const int needed = metrics.size(Qt::TextShowMnemonic, button->text()).width() + icon + 8;
         return needed > width ? QStringLiteral("button needs %1 px of %2").arg(needed).arg(width) : QString();
     }
     if (const auto* label = qobject_cast<const QLabel*>(control)) {

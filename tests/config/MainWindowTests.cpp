@@ -109,6 +109,7 @@ TEST_F(MainWindowTest, ExitAsksOnlyWhileNoVideoFormatIsAssociated) {
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(window.result(), QDialog::Accepted);
     }
+    boxes_.clear();
     AssociateVideo(L".avi");
     CPeekoraConfDlg window(ShippedLocation());
     window.Create(nullptr);
