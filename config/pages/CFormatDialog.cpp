@@ -393,12 +393,11 @@ void CFormatDialog::ShowFailures(const std::vector<std::wstring>& failed) {
 
 void CFormatDialog::RestoreSystemDefaults() {
     if (!QuestionBox(this, kRestoreQuestion)) return;
-    std::vector<FormatEntry> entries;
-    for (const FormatEntry& entry : Entries()) {
-        if (entry.enabled) entries.push_back(entry);
-    }
+    // Every built-in extension of the family, those of disabled boxes too: the page never
+    // associates them, but another tool may have (peekora-regsvr takes every extension the
+    // handler reads), and the system's handler is what they get back.
     std::vector<std::wstring> failed;
-    const auto result = associator_.RestoreSystemDefaults(entries, &failed);
+    const auto result = associator_.RestoreSystemDefaults(associator_.Family().entries, &failed);
     // The released user-defined extensions must not come back with the next Apply.
     UserList()->clear();
     if (FAILED(associator_.WriteUserDefinedList({}))) failed.emplace_back(associator_.Family().userDefinedListValue);

@@ -1,31 +1,23 @@
 // The Video Formats page.
 #include "CTabVideoFormat.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QStyle>
-#include <QUrl>
 
 #include "ExtensionRules.h"
-#include "shell/FormatText.h"
 #include "shell/MessageBoxes.h"
 #include "shell/Resources.h"
 
 namespace peekora::conf {
 namespace {
 
-enum : int { kInformationTitle = 121, kFlashTip = 249, kFlashQuestion = 250 };
+enum : int { kInformationTitle = 121, kFlashTip = 249, kFlashRemedy = 250 };
 
 }  // namespace
 
 CTabVideoFormat::CTabVideoFormat(QWidget* parent)
     : CFormatDialog(kTemplate, VideoFamily(), parent), flash_(FlashControlRegistered()) {}
-
-const char* CTabVideoFormat::FlashDownloadAddress() {
-    return "https://get.adobe.com/flashplayer/";
-}
 
 bool CTabVideoFormat::Usable(const std::wstring& extension) const {
     return flash_ || !SameExtension(extension, L".swf");
@@ -42,7 +34,7 @@ void CTabVideoFormat::InitPage() {
         style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(notice->size().boundedTo({16, 16})));
     notice->setCursor(Qt::PointingHandCursor);
     notice->installEventFilter(this);
-    SetToolTipText(notice, FormatText(Resources::String(kFlashTip), {QString::fromLatin1(FlashDownloadAddress())}));
+    SetToolTipText(notice, Resources::String(kFlashTip));
 }
 
 QString CTabVideoFormat::ToolTipTitle(int controlId) const {
@@ -59,7 +51,7 @@ bool CTabVideoFormat::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTabVideoFormat::OnFlashNoticeClicked() {
-    if (QuestionBox(this, kFlashQuestion)) QDesktopServices::openUrl(QUrl(QString::fromLatin1(FlashDownloadAddress())));
+    InformationBox(this, kFlashRemedy);
 }
 
 }  // namespace peekora::conf

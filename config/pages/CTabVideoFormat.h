@@ -1,5 +1,6 @@
 // The Video Formats page: video extensions for ReelThumb. Flash movies (.swf) take part only when
-// a Flash control is registered; otherwise a notice picture says where to get one.
+// a Flash control is registered; otherwise a notice picture beside the box says how to register
+// the one that comes with Peekora.
 #pragma once
 
 #include "CFormatDialog.h"
@@ -13,9 +14,7 @@ public:
     static constexpr int kFlashNotice = 1085;
     explicit CTabVideoFormat(QWidget* parent = nullptr);
 
-    // Where the notice sends the user for a Flash control.
-    static const char* FlashDownloadAddress();
-    // The notice's click: asks, then opens the download page with the desktop's browser.
+    // The notice's click: an information box that says how the Flash renderer is registered.
     void OnFlashNoticeClicked();
 
 protected:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the tool's pictures (icon 128, banner 147, the testing panels' emblems 148, 152 and 153,
-adornment sample 170) as PNG files into images/. Run it again after changing a drawing; the PNGs are committed."""
+adornment sample 170) as PNG files into images/, and the launcher's icon in the desktop's standard
+sizes into ../desktop/icons/. Run it again after changing a drawing; the PNGs are committed."""
 import os
 import struct
 import zlib
@@ -122,6 +123,22 @@ def sample(x, y, n=64):
     return sky + (255,)
 
 
+def scaled(draw, n, size):
+    """`draw` (made for an n-pixel square) at `size` pixels, each pixel the mean of 4x4 samples of
+    the drawing's own pixel grid."""
+    def pixel(x, y):
+        total = [0, 0, 0, 0]
+        for sy in range(4):
+            for sx in range(4):
+                r, g, b, a = draw(int((x + (sx + 0.5) / 4) * n / size), int((y + (sy + 0.5) / 4) * n / size))
+                total = [total[0] + r * a, total[1] + g * a, total[2] + b * a, total[3] + a]
+        alpha = total[3]
+        if alpha == 0:
+            return (0, 0, 0, 0)
+        return (int(total[0] / alpha), int(total[1] / alpha), int(total[2] / alpha), int(alpha / 16))
+    return pixel
+
+
 def main():
     out = os.path.join(HERE, "images")
     os.makedirs(out, exist_ok=True)
@@ -131,6 +148,10 @@ def main():
     write_png(os.path.join(out, "152.png"), 96, 96, system_emblem)
     write_png(os.path.join(out, "153.png"), 96, 96, flat_system_emblem)
     write_png(os.path.join(out, "170.png"), 64, 64, sample)
+    icons = os.path.join(HERE, "..", "desktop", "icons")
+    os.makedirs(icons, exist_ok=True)
+    for size in (48, 64, 128, 256):
+        write_png(os.path.join(icons, "%d.png" % size), size, size, scaled(icon, 64, size))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,6 +72,14 @@ Qt::Alignment HorizontalAlignment(const ControlTemplate& c) {
 CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), templateId_(templateId) {}
 
 CDialog::~CDialog() = default;
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    if (!isWindow() && event->matches(QKeySequence::Cancel)) {
+        event->ignore();  // on to the parent, up to the window
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 bool CDialog::Create(QWidget* parent) {
     DestroyWindow();

@@ -44,6 +44,9 @@ protected:
     // The widget holding the controls; it keeps the dialog's size.
     QWidget* Body() const { return body_; }
     void resizeEvent(QResizeEvent* event) override;
+    // A dialog inside another window (a page) leaves Escape to that window, which decides
+    // whether it closes; a dialog of its own closes on it as usual.
+    void keyPressEvent(QKeyEvent* event) override;
     virtual void OnInitDialog() {}
     virtual void OnDestroyWindow() {}
 

@@ -2,15 +2,14 @@
 #include "CPeekoraConfApp.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 
 #include "AssociationCommand.h"
 #include "CPeekoraConfDlg.h"
-#include "DynamicLibrary.h"
 #include "ProgramLocation.h"
-#include "platform/com.h"
-#include "platform/registry.h"
+#include "ServerLibraries.h"
 #include "engine/Identifiers.h"
 #include "CommandLine.h"
 #include "Screenshots.h"
@@ -20,25 +19,16 @@ namespace peekora::conf {
 
 namespace {
 
-// Registers the library of `handler` beside the tool through its own DllRegisterServer, unless
-// the class is registered already. A failure is told on standard error.
-void RegisterHandlerLibrary(const ProgramLocation& location, REFCLSID handler) {
-    const std::wstring server = L"CLSID\\" + GuidToString(handler) + L"\\InprocServer32";
-    if (ReadRegistryString(HKEY_CLASSES_ROOT, server, nullptr)) return;
-    for (const HandlerIdentity& identity : kHandlers) {
-        if (identity.classId != handler) continue;
-        const QString path = location.libraryFolder + QStringLiteral("/") + QString::fromLatin1(identity.libraryFile);
-        try {
-            DynamicLibrary library(path);
-            using ServerFunction = HRESULT (*)();
-            const auto registerServer = reinterpret_cast<ServerFunction>(library.GetProc("DllRegisterServer"));
-            const HRESULT hr = registerServer ? registerServer() : E_NOTIMPL;
-            if (FAILED(hr)) {
-                std::fprintf(stderr, "PeekoraConf: %s could not be registered (0x%08X)\n", identity.libraryFile,
-                             static_cast<unsigned>(hr));
-            }
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "PeekoraConf: %s\n", e.what());
+// Registers the server libraries of `family` beside the tool (its handler's, then the stand-ins
+// the handler relies on) through their own exports, each unless its class is registered already.
+// A failure is told on standard error.
+void RegisterFamilyServers(const ProgramLocation& location, const FormatFamily& family) {
+    for (const ServerLibrary& server : ServerLibrariesOf(family.name)) {
+        if (ServerRegistered(server.classId)) continue;
+        const QString path = location.libraryFolder + QStringLiteral("/") + QString::fromLatin1(server.libraryFile);
+        std::string outcome;
+        if (FAILED(CallServerRegistration(QFile::encodeName(path).toStdString(), false, &outcome))) {
+            std::fprintf(stderr, "PeekoraConf: %s could not be registered: %s\n", server.libraryFile, outcome.c_str());
         }
     }
 }
@@ -59,12 +49,11 @@ int CPeekoraConfApp::RunAssociationRequest(const CommandLineRequest& request) {
     const bool unregister = request.action == CommandAction::Unregister;
     if (!unregister) {
         // An association names a handler by its class; a class that is not registered yet (a
-        // fresh registry) is registered from its library first, so that the shell can create it.
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        // fresh registry) is registered from its library first, so that the shell can create it,
+        // and so are the stand-ins the handler creates (the Flash control that renders .swf).
         for (const FormatFamily* family : {&VideoFamily(), &AudioFamily(), &ImageFamily()}) {
-            if (hasPage(*family)) RegisterHandlerLibrary(location, family->handler);
+            if (hasPage(*family)) RegisterFamilyServers(location, *family);
         }
-        CoUninitialize();
     }
     const std::vector<std::wstring> failed = RunAssociationCommand(unregister, request.families, hasPage);
     for (const std::wstring& extension : failed) {

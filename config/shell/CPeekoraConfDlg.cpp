@@ -89,7 +89,11 @@ void CPeekoraConfDlg::OnInitDialog() {
     const auto stored = ReadString(kConfigurationKey, L"Language");
     QString selectName;
     if (!stored || stored->empty()) {
-        selectName = QString::fromStdWString(LanguageDisplayName(language_.CurrentLanguage()));
+        // Without a stored choice the tool is shown in its own language, whatever the desktop's
+        // is, and the list names that language.
+        for (const auto& [name, id] : languages_) {
+            if (id == language_.OwnLanguage()) selectName = QString::fromStdWString(name);
+        }
     } else {
         selectName = QString::fromStdWString(*stored);
         const auto it = languages_.find(*stored);
@@ -225,6 +229,12 @@ void CPeekoraConfDlg::OnExit() {
         return;
     }
     accept();
+}
+
+void CPeekoraConfDlg::reject() {
+    // QDialog's close event and its Escape key both call reject(); the window closes the way
+    // Exit closes it, or stays.
+    OnExit();
 }
 
 void CPeekoraConfDlg::ShowAbout() {

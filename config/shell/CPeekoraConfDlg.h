@@ -53,6 +53,8 @@ public:
     bool SelectLanguage(const QString& name, bool remember);
     // The Exit button: closes, unless no video format is associated and the user answers No.
     void OnExit();
+    // The title bar's close button and Escape end here too: they ask what Exit asks.
+    void reject() override;
     // Opens the About window modally.
     void ShowAbout();
 

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "FormatAssociator.h"
+#include "pages/CFormatDialog.h"
 #include "engine/Identifiers.h"
 #include "handlerkeys/RegistryHelpers.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/com.h"
+#include "platform/oleauto.h"
 #include "platform/registry.h"
 
 namespace peekora_test {
@@ -55,9 +57,15 @@ TEST_F(CommandLineRunTest, RegistersHeadlessAndUnregistersWhatWasThereBefore) {
     EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(FormatAssociator(VideoFamily()).IsAssociated(L".mp4"));
     EXPECT_FALSE(FormatAssociator(AudioFamily()).IsAssociated(L".mp3"));
-    // The handler's class was registered too, so the shell can create it.
+    // The handler's class was registered too, so the shell can create it, and so was the Flash
+    // control it hosts for .swf: by class, which the Video page looks for, and by ProgID, which
+    // the handler creates it by.
     EXPECT_TRUE(peekora::ReadRegistryString(
         HKEY_CLASSES_ROOT, L"CLSID\\" + peekora::GuidToString(peekora::CLSID_ReelThumb) + L"\\InprocServer32", nullptr));
+    EXPECT_TRUE(FormatAssociator(VideoFamily()).IsAssociated(L".swf"));
+    EXPECT_TRUE(FlashControlRegistered());
+    CLSID flash{};
+    EXPECT_EQ(CLSIDFromProgID(L"ShockwaveFlash.ShockwaveFlash", &flash), S_OK);
 
     EXPECT_EQ(Tool("/register audio image").status, 0);
     EXPECT_TRUE(FormatAssociator(AudioFamily()).IsAssociated(L".mp3"));

@@ -9,16 +9,20 @@
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
 
 #include "ConfTestSupport.h"
 #include "FormatAssociator.h"
+#include "engine/Identifiers.h"
 #include "pages/CTabAudioFormat.h"
 #include "pages/CTabImageFormat.h"
 #include "pages/CTabVideoFormat.h"
 #include "platform/shell.h"
+#include "shell/Resources.h"
+#include "shell/SatelliteLanguage.h"
 
 namespace peekora_test {
 namespace {
@@ -205,6 +209,35 @@ TEST_F(FormatPageTest, RestoreReleasesTheFamilyEmptiesTheStoredListAndReloads) {
     EXPECT_FALSE(video.IsAssociated(L".foo"));
 }
 
+// Boxes a page keeps disabled are never associated by the page, but another tool may have
+// associated their extensions (peekora-regsvr --associate takes every extension the handler
+// reads): Restore gives them back to the system's handler all the same.
+TEST_F(FormatPageTest, RestoreAlsoReleasesTheExtensionsOfDisabledBoxes) {
+    struct Case {
+        const char* name;
+        const FormatFamily& family;
+        std::vector<const wchar_t*> disabled;
+        std::function<std::unique_ptr<CFormatDialog>()> open;
+    } cases[] = {
+        {"TIFF on the image page", ImageFamily(), {L".tif", L".tiff"}, [this] { return Open<CTabImageFormat>(); }},
+        {".swf without a Flash control", VideoFamily(), {L".swf"}, [this] { return Open<CTabVideoFormat>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatAssociator associator(c.family);
+        for (const wchar_t* extension : c.disabled) ASSERT_EQ(associator.Associate(extension), S_OK);
+        auto page = c.open();
+        for (const wchar_t* extension : c.disabled) ASSERT_FALSE(page->ExtensionBox(extension)->isEnabled());
+        Click(*page, kRestore);
+        for (const wchar_t* extension : c.disabled) {
+            EXPECT_FALSE(associator.IsAssociated(extension)) << QString::fromWCharArray(extension).toStdString();
+            const std::wstring provider = std::wstring(extension) + L"\\ShellEx\\" + peekora::kThumbnailProviderKey;
+            EXPECT_FALSE(peekora::ReadRegistryString(HKEY_CLASSES_ROOT, provider, nullptr).has_value());
+            EXPECT_FALSE(page->ExtensionBox(extension)->isChecked());
+        }
+    }
+}
+
 TEST_F(FormatPageTest, SwfTakesPartOnlyWithAFlashControl) {
     FormatAssociator(VideoFamily()).Associate(L".flv");
     FormatAssociator(VideoFamily()).Associate(L".f4v");
@@ -214,13 +247,26 @@ TEST_F(FormatPageTest, SwfTakesPartOnlyWithAFlashControl) {
         // The group is whole without the box that takes no part.
         EXPECT_EQ(page->GroupBox(1034)->checkState(), Qt::Checked);
         EXPECT_TRUE(page->Item(CTabVideoFormat::kFlashNotice)->isVisibleTo(page.get()));
-        EXPECT_FALSE(page->ToolTipOf(CTabVideoFormat::kFlashNotice).text.isEmpty());
+        // The notice and its box name the remedy: registering the renderer that comes with
+        // Peekora, not a download of a discontinued player.
+        const QString tip = page->ToolTipOf(CTabVideoFormat::kFlashNotice).text;
+        EXPECT_TRUE(tip.contains(QStringLiteral("PeekoraConf /register video"))) << tip.toStdString();
         Add(*page, QStringLiteral("swf"));
         EXPECT_EQ(Listed(*page), (std::set<std::wstring>{L".swf"}));
-        answer_ = false;
         page->OnFlashNoticeClicked();
         ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_EQ(boxes_[0].kind, BoxKind::Question);
+        EXPECT_EQ(boxes_[0].kind, BoxKind::Information);
+        EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("PeekoraConf /register video")));
+    }
+    // So do the shipped translations.
+    for (const uint16_t language : {0x040C, 0x0407}) {
+        SatelliteLanguage satellite(ShippedLocation());
+        ASSERT_TRUE(satellite.LoadLanguage(language));
+        for (const int number : {249, 250}) {
+            const QString text = Resources::String(number);
+            EXPECT_TRUE(text.contains(QStringLiteral("PeekoraConf /register video"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("Flash Player"))) << text.toStdString();
+        }
     }
     RegisterFlash();
     auto page = Open<CTabVideoFormat>();

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTabWidget>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "ConfTestSupport.h"
 #include "engine/Identifiers.h"
@@ -80,7 +83,7 @@ TEST_F(LanguageTest, ACountryFallsBackToItsLanguageThenItsMainCountry) {
         EXPECT_FALSE(language.ApplyLanguage());
         EXPECT_EQ(language.CurrentLanguage(), 0x040C);
         EXPECT_TRUE(language.SatelliteFile().isEmpty());
-        EXPECT_EQ(Resources::String(110), QStringLiteral("Settings"));
+        EXPECT_EQ(Resources::String(110), QStringLiteral("&Settings"));
     }
     MakeSatellite(Satellites(), "PeekoraConfFRA.rcc", 0x040C, {{110, "Paramètres"}});
     SatelliteLanguage language(EmptyLocation());
@@ -90,7 +93,7 @@ TEST_F(LanguageTest, ACountryFallsBackToItsLanguageThenItsMainCountry) {
     EXPECT_TRUE(language.SatelliteFile().endsWith(QStringLiteral("PeekoraConfFRA.rcc")));
     EXPECT_EQ(Resources::String(110), QStringLiteral("Paramètres"));
     // A string the satellite lacks comes from the built-in set.
-    EXPECT_EQ(Resources::String(115), QStringLiteral("Exit"));
+    EXPECT_EQ(Resources::String(115), QStringLiteral("E&xit"));
 }
 
 TEST_F(LanguageTest, ChoosingALanguageRecreatesThePagesAndIsRemembered) {
@@ -108,8 +111,8 @@ TEST_F(LanguageTest, ChoosingALanguageRecreatesThePagesAndIsRemembered) {
         Q_EMIT window.LanguageCombo()->activated(index);
         EXPECT_TRUE(old.isNull());  // the page's controls were made again
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Peekora Configuration"));
-        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Paramètres"));
-        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Formats vidéo"));
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("&Paramètres"));
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Formats &vidéo"));
         EXPECT_EQ(tabs->currentWidget(), static_cast<QWidget*>(&window.Testing()));
         EXPECT_EQ(window.ItemAs<QLabel>(1018)->text(), QStringLiteral("Langue d'affichage"));
         EXPECT_EQ(window.Settings().ItemAs<QLabel>(1047)->text(), QStringLiteral("Position de recherche : 25 %"));
@@ -121,15 +124,43 @@ TEST_F(LanguageTest, ChoosingALanguageRecreatesThePagesAndIsRemembered) {
     // The next start opens in the stored language.
     CPeekoraConfDlg window(ShippedLocation());
     window.Create(nullptr);
-    EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral("Paramètres"));
+    EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral("&Paramètres"));
     EXPECT_EQ(window.LanguageCombo()->currentText(), QStringLiteral("Français"));
+}
+
+// Without a stored choice the tool opens in English on any desktop, and the list must say
+// English, not the desktop's language.
+TEST_F(LanguageTest, WithoutAStoredChoiceTheListNamesTheLanguageShown) {
+    struct Variable {
+        const char* name;
+        std::optional<std::string> before;
+    } variables[] = {{"LANGUAGE", {}}, {"LC_ALL", {}}};
+    for (Variable& v : variables) {
+        if (const char* value = std::getenv(v.name)) v.before = value;
+    }
+    for (const char* desktop : {"de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(desktop);
+        unsetenv("LANGUAGE");
+        setenv("LC_ALL", desktop, 1);
+        CPeekoraConfDlg window(ShippedLocation());
+        window.Create(nullptr);
+        EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral("&Settings"));
+        EXPECT_EQ(window.LanguageCombo()->currentText(), QStringLiteral("English"));
+    }
+    for (const Variable& v : variables) {
+        if (v.before) {
+            setenv(v.name, v.before->c_str(), 1);
+        } else {
+            unsetenv(v.name);
+        }
+    }
 }
 
 TEST_F(LanguageTest, AStoredNameWithoutItsSatelliteStartsInTheOwnLanguage) {
     peekora::conf::WriteStringNativeCounts(peekora::kConfigurationKey, L"Language", L"Klingon");
     CPeekoraConfDlg window(ShippedLocation());
     window.Create(nullptr);
-    EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral("Settings"));
+    EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral("&Settings"));
     EXPECT_EQ(window.LanguageCombo()->currentIndex(), -1);
 }
 

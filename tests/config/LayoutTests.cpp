@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QMap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <fstream>
+#include <functional>
 
 #include "ConfTestSupport.h"
 #include "pages/CFormatDialog.h"
@@ -53,7 +55,8 @@ QString CaptionProblem(const QWidget* control) {
     }
     if (const auto* button = qobject_cast<const QPushButton*>(control)) {
         const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        const int needed = metrics.horizontalAdvance(button->text()) + icon + 8;
+        // The "&" of a mnemonic is not drawn: it underlines the next letter.
+        const int needed = metrics.size(Qt::TextShowMnemonic, button->text()).width() + icon + 8;
         return needed > width ? QStringLiteral("button needs %1 px of %2").arg(needed).arg(width) : QString();
     }
     if (const auto* label = qobject_cast<const QLabel*>(control)) {
@@ -112,16 +115,34 @@ QStringList LayoutProblems(const CDialog& window, const QString& where) {
     return problems;
 }
 
-class LayoutTest : public ConfTest {};
+class LayoutTest : public ConfTest {
+protected:
+    // Runs `check` on the main window, every page made, in each shipped language.
+    void ForEachShippedLanguage(const std::function<void(peekora::conf::CPeekoraConfDlg&)>& check) {
+        for (const char* library : {"HarkThumb.so", "PictThumb.so"})
+            std::ofstream(root_.Folder("lib") + "/" + library) << "x";
+        for (const char* language : {"English", "Français", "Deutsch"}) {
+            SCOPED_TRACE(language);
+            peekora::conf::CPeekoraConfDlg window(ShippedLocation());
+            window.Create(nullptr);
+            ASSERT_TRUE(window.SelectLanguage(QString::fromUtf8(language), false));
+            check(window);
+        }
+    }
+};
+
+// The character after a caption's "&" in lower case, or a null character when it has none.
+QChar Mnemonic(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return caption[i + 1].toLower();
+        ++i;  // "&&" is a plain ampersand
+    }
+    return {};
+}
 
 TEST_F(LayoutTest, NothingIsCutOrOverlapsInAnyShippedLanguage) {
-    for (const char* library : {"HarkThumb.so", "PictThumb.so"})
-        std::ofstream(root_.Folder("lib") + "/" + library) << "x";
-    for (const char* language : {"English", "Français", "Deutsch"}) {
-        SCOPED_TRACE(language);
-        peekora::conf::CPeekoraConfDlg window(ShippedLocation());
-        window.Create(nullptr);
-        ASSERT_TRUE(window.SelectLanguage(QString::fromUtf8(language), false));
+    ForEachShippedLanguage([](peekora::conf::CPeekoraConfDlg& window) {
         window.show();
         QStringList problems = LayoutProblems(window, QStringLiteral("main window"));
         for (const CDialog* page : window.Pages()) {
@@ -152,7 +173,35 @@ TEST_F(LayoutTest, NothingIsCutOrOverlapsInAnyShippedLanguage) {
         for (int i = 0; i < tabs->count(); ++i) {
             EXPECT_FALSE(tabs->tabText(i).isEmpty());
         }
-    }
+    });
+}
+
+// Every tab, the Exit button and every push button of a page have a mnemonic, and the keys the
+// window answers while a page is shown (the tabs', Exit's and that page's) are all different.
+TEST_F(LayoutTest, TabsAndButtonsHaveMnemonicsUniqueInTheirWindow) {
+    const auto take = [](QMap<QChar, QString>& keys, const QString& caption) {
+        const QChar key = Mnemonic(caption);
+        EXPECT_FALSE(key.isNull()) << "no mnemonic: " << caption.toStdString();
+        if (key.isNull()) return;
+        EXPECT_FALSE(keys.contains(key)) << caption.toStdString() << " and " << keys.value(key).toStdString();
+        keys.insert(key, caption);
+    };
+    ForEachShippedLanguage([&](peekora::conf::CPeekoraConfDlg& window) {
+        QMap<QChar, QString> windowKeys;
+        for (int i = 0; i < window.Tabs()->count(); ++i) take(windowKeys, window.Tabs()->tabText(i));
+        take(windowKeys, window.ItemAs<QPushButton>(1)->text());
+        for (const CDialog* page : window.Pages()) {
+            SCOPED_TRACE(page->metaObject()->className());
+            QMap<QChar, QString> keys = windowKeys;
+            for (const QWidget* control : page->Controls()) {
+                if (const auto* button = qobject_cast<const QPushButton*>(control)) take(keys, button->text());
+            }
+        }
+        peekora::conf::CAboutDlg about(&window);
+        about.Create(nullptr);
+        QMap<QChar, QString> aboutKeys;
+        take(aboutKeys, about.ItemAs<QPushButton>(1)->text());
+    });
 }
 
 }  // namespace

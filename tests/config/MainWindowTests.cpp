@@ -1,10 +1,14 @@
 // The main window: which pages it makes, where it opens, the Exit question and its geometry.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <fstream>
+#include <functional>
 
 #include "ConfTestSupport.h"
 #include "engine/Identifiers.h"
@@ -37,7 +41,7 @@ protected:
     }
     QStringList TabTexts(const CPeekoraConfDlg& window) {
         QStringList texts;
-        for (int i = 0; i < window.Tabs()->count(); ++i) texts << window.Tabs()->tabText(i);
+        for (int i = 0; i < window.Tabs()->count(); ++i) texts << window.Tabs()->tabText(i).remove('&');
         return texts;
     }
 };
@@ -106,14 +110,6 @@ TEST_F(MainWindowTest, ExitAsksOnlyWhileNoVideoFormatIsAssociated) {
         EXPECT_EQ(window.result(), QDialog::Accepted);
     }
     boxes_.clear();
-    {
-        CPeekoraConfDlg window(ShippedLocation());
-        window.Create(nullptr);
-        window.show();
-        window.reject();  // the close box and Escape close without asking
-        EXPECT_FALSE(window.isVisible());
-        EXPECT_TRUE(boxes_.empty());
-    }
     AssociateVideo(L".avi");
     CPeekoraConfDlg window(ShippedLocation());
     window.Create(nullptr);
@@ -121,6 +117,54 @@ TEST_F(MainWindowTest, ExitAsksOnlyWhileNoVideoFormatIsAssociated) {
     window.ItemAs<QPushButton>(1)->click();
     EXPECT_TRUE(boxes_.empty());
     EXPECT_FALSE(window.isVisible());
+}
+
+// The title bar's close button and Escape (pressed anywhere, in a page too) ask what Exit asks and
+// do what Exit does with the answer; once a video format is associated they close at once.
+TEST_F(MainWindowTest, CloseButtonAndEscapeAskWhatExitAsks) {
+    const auto escapeIn = [](QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(CPeekoraConfDlg&)> close;
+    } ways[] = {
+        {"close button", [](CPeekoraConfDlg& window) { window.close(); }},
+        {"Escape in the window", [&](CPeekoraConfDlg& window) { escapeIn(window.LanguageCombo()); }},
+        {"Escape in a page", [&](CPeekoraConfDlg& window) { escapeIn(window.VideoFormats().UserList()); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        boxes_.clear();
+        CPeekoraConfDlg window(ShippedLocation());
+        window.Create(nullptr);
+        window.show();
+        window.Tabs()->setCurrentWidget(&window.VideoFormats());
+        answer_ = false;
+        way.close(window);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Question);
+        EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("You didn't associate any file format")));
+        EXPECT_TRUE(window.isVisible());  // No keeps the window open, with its page
+        EXPECT_TRUE(window.VideoFormats().isVisible());
+        answer_ = true;
+        way.close(window);
+        EXPECT_EQ(boxes_.size(), 2u);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+    }
+    boxes_.clear();
+    AssociateVideo(L".avi");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        CPeekoraConfDlg window(ShippedLocation());
+        window.Create(nullptr);
+        window.show();
+        way.close(window);
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 TEST_F(MainWindowTest, WindowIsPlacedAroundTheSettingsPage) {

@@ -2,7 +2,8 @@
 # Installs a build into an empty temporary prefix and checks the installed tree on its own:
 #   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR   (the install folders relative to the prefix)
 # - the prefix holds exactly the programs, the runtime with its stand-in servers, the handler
-#   libraries, the thumbnailer entry and the configuration tool's satellites, so no test library,
+#   libraries, the thumbnailer entry, the configuration tool's satellites and its launcher (desktop
+#   entry, icons, metainfo, which pass desktop-file-validate and appstreamcli where installed), so no test library,
 #   test server, fuzz target or benchmark is installed;
 # - with LD_LIBRARY_PATH unset, every installed program and library finds the runtime library
 #   inside the prefix, not in the build tree;
@@ -35,7 +36,12 @@ expected=$(printf '%s\n' \
   "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/SwfControl.so" "$libdir/libpeekora_platform.so" \
   "$libdir/ThumbnailCache.so" "$libdir/ThumbnailCacheCleaner.so" "$libdir/ThumbnailDiskCache.so" \
   "$libdir/DesktopThumbnailers.so" \
-  "$datadir/thumbnailers/peekora.thumbnailer" | LC_ALL=C sort)
+  "$datadir/thumbnailers/peekora.thumbnailer" \
+  "$datadir/applications/example.peekora.PeekoraConf.desktop" "$datadir/metainfo/example.peekora.PeekoraConf.metainfo.xml" \
+  "$datadir/icons/hicolor/48x48/apps/example.peekora.PeekoraConf.png" \
+  "$datadir/icons/hicolor/64x64/apps/example.peekora.PeekoraConf.png" \
+  "$datadir/icons/hicolor/128x128/apps/example.peekora.PeekoraConf.png" \
+  "$datadir/icons/hicolor/256x256/apps/example.peekora.PeekoraConf.png" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
@@ -89,5 +95,15 @@ fi
 QT_QPA_PLATFORM=offscreen "$bin/PeekoraConf" --screenshot "$work/shots" --language Deutsch >"$work/conf.log" 2>&1 ||
   { cat "$work/conf.log" >&2; fail "installed PeekoraConf --language Deutsch"; }
 [ -s "$work/shots/1-settings.png" ] || fail "installed PeekoraConf wrote no screenshot of the Settings page"
+
+# The launcher and its description pass the desktop's own validators where they are installed.
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/$datadir/applications/example.peekora.PeekoraConf.desktop" ||
+    fail "desktop-file-validate"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$prefix/$datadir/metainfo/example.peekora.PeekoraConf.metainfo.xml" >"$work/appstream.log" ||
+    { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+fi
 
 echo "install tree: OK"

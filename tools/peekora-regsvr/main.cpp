@@ -19,26 +19,26 @@
 #include <vector>
 
 #include "FormatAssociator.h"
-#include "ServerLibrary.h"
+#include "ServerLibraries.h"
 #include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/fileapi.h"
 
 namespace {
 
-// Stand-ins for platform components that a family's handler creates through COM, registered
-// with it from the same folder.
-struct StandInServer {
-    const wchar_t* family;
-    const char* libraryFile;
-};
-constexpr StandInServer kStandInServers[] = {{L"video", "SwfControl.so"}};
-
 int Usage() {
     std::fprintf(stderr,
                  "usage: peekora-regsvr [/u] LIBRARY\n"
                  "       peekora-regsvr --associate [--system] [video|audio|image|all]...\n");
     return 1;
+}
+
+// Calls the library's registration export and prints the outcome in one line.
+bool CallServerFunction(const std::string& library, bool unregister) {
+    std::string outcome;
+    const bool ok = SUCCEEDED(peekora::conf::CallServerRegistration(library, unregister, &outcome));
+    std::fprintf(ok ? stdout : stderr, "%s\n", outcome.c_str());
+    return ok;
 }
 
 // Registers and associates the handlers whose family is in `families`.
@@ -53,16 +53,17 @@ int Associate(const std::vector<std::wstring>& families) {
         bool wanted = families.empty();
         for (const auto& family : families) wanted = wanted || family == L"all" || family == handler.family;
         if (!wanted) continue;
-        if (!peekora::regsvr::CallServerFunction(folder + "/" + handler.libraryFile, false)) {
-            ok = false;
-            continue;
-        }
-        for (const StandInServer& server : kStandInServers) {
-            if (handler.family == std::wstring_view(server.family) &&
-                !peekora::regsvr::CallServerFunction(folder + "/" + server.libraryFile, false)) {
-                ok = false;
+        // The handler's library first: without it there is nothing to associate.
+        bool handlerRegistered = true;
+        for (const peekora::conf::ServerLibrary& server : peekora::conf::ServerLibrariesOf(handler.family)) {
+            const bool registered = CallServerFunction(folder + "/" + server.libraryFile, false);
+            ok = ok && registered;
+            if (!registered && server.classId == handler.classId) {
+                handlerRegistered = false;
+                break;
             }
         }
+        if (!handlerRegistered) continue;
         // Every extension of the file-type table that this handler reads.
         peekora::conf::FormatAssociator associator(*peekora::conf::FamilyNamed(handler.family));
         for (const peekora::FileType& type : peekora::kFileTypes) {
@@ -118,5 +119,5 @@ int main(int argc, char** argv) {
         }
     }
     if (library == nullptr) return Usage();
-    return peekora::regsvr::CallServerFunction(library, unregister) ? 0 : 1;
+    return CallServerFunction(library, unregister) ? 0 : 1;
 }
