@@ -9,7 +9,9 @@
 // Finds each file's handler through the registry as the shell does (unless --handler names
 // one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
 // per file, tab-separated: file, handler, result, size, milliseconds of the request, and the
-// PNG written ("-" when none). A PNG is written to a temporary file beside its target and renamed
+// PNG written ("-" when none); with --quiet only the lines of files that got no thumbnail, so that
+// the desktop's thumbnailer entry, which runs it so, adds nothing to the file manager's log for a
+// thumbnail made. A PNG is written to a temporary file beside its target and renamed
 // over it: a regular file there is replaced, a symbolic link or anything else is left alone.
 // Exit status, the highest any file asks for: 0 when every thumbnail was written, 1 when a request
 // gave no picture, 2 for a usage error or no handler, 3 when a PNG could not be written or its
@@ -54,6 +56,7 @@ struct Options {
     std::optional<RequestProtocol> protocol;
     std::optional<CLSID> handler;
     bool byContent = false;  // with no handler for the extension, let the handlers' sniffers decide
+    bool quiet = false;      // no line for a thumbnail written
     std::string outDir;
     std::vector<std::string> inputs;
     std::string output;  // single-file form
@@ -64,7 +67,7 @@ int Usage(const char* message) {
     std::fprintf(stderr,
                  "usage: peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]\n"
                  "                               [--handler video|audio|image|{CLSID}] [--by-content]\n"
-                 "                               INPUT OUTPUT.png\n"
+                 "                               [-q|--quiet] INPUT OUTPUT.png\n"
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
                  "       peekora-shell handlers\n"
                  "       peekora-shell types\n"
@@ -101,6 +104,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
             options->handler = clsid;
         } else if (arg == "--by-content") {
             options->byContent = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options->quiet = true;
         } else if (arg == "--out-dir") {
             const char* v = value();
             if (!v || !*v) return "--out-dir needs a folder";
@@ -240,7 +245,7 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
         PrintLine(input, handler, "S_OK, " + error, size, ms);
         return kExitNotWritten;
     }
-    PrintLine(input, handler, ResultText(hr), size, ms, output);
+    if (!options.quiet) PrintLine(input, handler, ResultText(hr), size, ms, output);
     return kExitWritten;
 }
 
