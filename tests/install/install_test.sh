@@ -2,8 +2,9 @@
 # Installs a build into an empty temporary prefix and checks the installed tree on its own:
 #   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR   (the install folders relative to the prefix)
 # - the prefix holds exactly the programs, the runtime with its stand-in servers, the handler
-#   libraries, the thumbnailer entry and the configuration tool's satellites, so no test library,
-#   test server, fuzz target or benchmark is installed;
+#   libraries, the thumbnailer entry, the programs' manual pages and the configuration tool's
+#   satellites, so no test library, test server, fuzz target, benchmark or Debian-only document
+#   (copyright, changelog) is installed;
 # - with LD_LIBRARY_PATH unset, every installed program and library finds the runtime library
 #   inside the prefix, not in the build tree;
 # - the installed peekora-regsvr registers the installed ReelThumb.so under its installed path,
@@ -35,7 +36,9 @@ expected=$(printf '%s\n' \
   "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/SwfControl.so" "$libdir/libpeekora_platform.so" \
   "$libdir/ThumbnailCache.so" "$libdir/ThumbnailCacheCleaner.so" "$libdir/ThumbnailDiskCache.so" \
   "$libdir/DesktopThumbnailers.so" \
-  "$datadir/thumbnailers/peekora.thumbnailer" | LC_ALL=C sort)
+  "$datadir/thumbnailers/peekora.thumbnailer" \
+  "$datadir/man/man1/PeekoraConf.1.gz" "$datadir/man/man1/peekora-reg.1.gz" "$datadir/man/man1/peekora-regsvr.1.gz" \
+  "$datadir/man/man1/peekora-shell.1.gz" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true

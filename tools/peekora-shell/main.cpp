@@ -5,6 +5,7 @@
 //   peekora-shell thumbnail [options] --out-dir DIR FILE...
 //   peekora-shell handlers
 //   peekora-shell types
+//   peekora-shell --version
 //
 // Finds each file's handler through the registry as the shell does (unless --handler names
 // one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "HandlerNames.h"
+#include "PeekoraVersion.h"
 #include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/com.h"
@@ -71,6 +73,7 @@ int Usage(const char* message) {
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
                  "       peekora-shell handlers\n"
                  "       peekora-shell types\n"
+                 "       peekora-shell --version\n"
                  "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6).\n");
     return kExitUsage;
 }
@@ -298,6 +301,10 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "-h" || command == "--help") {
         Usage(nullptr);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("peekora-shell %s\n", PEEKORA_VERSION);
         return 0;
     }
     if (command == "handlers") return RunHandlers(argc - 2);
