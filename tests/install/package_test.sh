@@ -39,7 +39,10 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(dpkg-deb -f "$ddeb" Version)" = "$package_version" ] || fail "the -dbgsym package's version differs"
 changelog=$root/usr/share/doc/peekora/changelog.Debian.gz
 [ -f "$changelog" ] || fail "no usr/share/doc/peekora/changelog.Debian.gz"
-entry=$(gzip -dc "$changelog" | head -n 1)
+# Whole outputs are read before they are searched: under pipefail, a reader that stops early
+# would fail the writer of a pipe with SIGPIPE.
+changes=$(gzip -dc "$changelog")
+entry=${changes%%$'\n'*}
 [[ "$entry" == "peekora ($package_version) "* ]] || fail "the changelog's latest entry is \"$entry\""
 shown=$("$root/usr/bin/peekora-shell" --version) || fail "the packaged peekora-shell --version"
 [ "$shown" = "peekora-shell $project_version" ] || fail "peekora-shell --version says \"$shown\""
@@ -58,7 +61,8 @@ while IFS= read -r -d '' file; do
   [ -n "$id" ] || fail "$name has no build ID"
   debug=$work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
   [ -f "$debug" ] || fail "the -dbgsym package has no usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug for $name"
-  readelf -SW "$debug" | grep -q ' \.debug_info ' || fail "the debugging file of $name holds no .debug_info"
+  debug_sections=$(readelf -SW "$debug" 2>/dev/null)  # a program's debugging file has no interpreter to name
+  grep -q ' \.debug_info ' <<<"$debug_sections" || fail "the debugging file of $name holds no .debug_info"
 done < <(find "$root" -type f -print0)
 ((elves >= 13)) || fail "only $elves ELF files in the package"
 
@@ -67,7 +71,8 @@ for program in "$root"/usr/bin/*; do
   program=$(basename "$program")
   page=$root/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "$program has no manual page usr/share/man/man1/$program.1.gz"
-  header=$(gzip -dc "$page" | grep -m1 '^\.TH ') || fail "$program.1.gz has no .TH line"
+  text=$(gzip -dc "$page") || fail "$program.1.gz does not decompress"
+  header=$(grep -m1 '^\.TH ' <<<"$text") || fail "$program.1.gz has no .TH line"
   [[ "$header" == *"\"Peekora $project_version\""* ]] || fail "$program.1.gz names another version: $header"
 done
 copyright=$root/usr/share/doc/peekora/copyright
