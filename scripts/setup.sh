@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
   time
-  dpkg-dev
+  dpkg-dev lintian
   libgnome-desktop-4-dev bubblewrap libglib2.0-bin
   tumbler dbus dbus-daemon
   ffmpegthumbnailer

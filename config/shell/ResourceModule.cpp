@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "FormatText.h"
+#include "PeekoraVersion.h"
 #include "PluralRules.h"
 
 namespace peekora::conf {
@@ -46,7 +47,11 @@ std::map<int, QString> ParseStringTable(const QString& text) {
 ResourceModule::ResourceModule(QString root) : root_(std::move(root)) {
     language_ = ParseVersion(ReadText(root_ + QStringLiteral("/version.txt")));
     strings_ = ParseStringTable(ReadText(root_ + QStringLiteral("/strings.txt")));
-    dialogs_ = ParseDialogTemplates(ReadText(root_ + QStringLiteral("/dialogs.txt")));
+    // The dialogs name the program's version as {version}: the one version the build defines is
+    // filled in here, so that no resource set, built-in or satellite, carries a number of its own.
+    QString dialogs = ReadText(root_ + QStringLiteral("/dialogs.txt"));
+    dialogs.replace(QLatin1String("{version}"), QLatin1String(PEEKORA_VERSION));
+    dialogs_ = ParseDialogTemplates(dialogs);
 }
 
 QString ResourceModule::String(int id) const {

@@ -1,6 +1,6 @@
 // Display languages: listing the satellites beside the program, choosing one, the fall-back from a
-// country to its language, the stored choice, right-to-left text, and translations that would
-// break a message or a list.
+// country to its language, the stored choice, right-to-left text, translations that would break a
+// message or a list, and the build's version in the About texts of every language.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ConfTestSupport.h"
+#include "PeekoraVersion.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabSettings.h"
 #include "pages/CTabTest.h"
@@ -212,6 +213,26 @@ TEST_F(LanguageTest, BrokenTranslationsFallBackToEnglishPieceByPiece) {
     ASSERT_TRUE(window.SelectLanguage(QString::fromStdWString(LanguageDisplayName(0x0416)), false));
     EXPECT_EQ(peekora::conf::SelectPluralForm(peekora::conf::kPluralFamilies[0], 0), 123);
     EXPECT_EQ(peekora::conf::SelectPluralForm(peekora::conf::kPluralFamilies[0], 2), 125);
+}
+
+TEST_F(LanguageTest, TheAboutTextsShowTheBuildsVersionInEveryShippedLanguage) {
+    for (const char* language : {"English", "Français", "Deutsch"}) {
+        SCOPED_TRACE(language);
+        CPeekoraConfDlg window(ShippedLocation());
+        window.Create(nullptr);
+        ASSERT_TRUE(window.SelectLanguage(QString::fromUtf8(language), false));
+        for (int id : {100, 108}) {  // the About window and the About page
+            SCOPED_TRACE(id);
+            const peekora::conf::DialogTemplate* dialog = Resources::Dialog(id);
+            ASSERT_NE(dialog, nullptr);
+            QStringList shown;
+            for (const auto& control : dialog->controls) {
+                EXPECT_FALSE(control.text.contains(QLatin1String("{version}"))) << control.text.toStdString();
+                if (control.text.contains(QLatin1String(PEEKORA_VERSION))) shown << control.text;
+            }
+            EXPECT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ QChar Mnemonic(const QString& caption) {
 }
 
 TEST_F(LayoutTest, NothingIsCutOrOverlapsInAnyShippedLanguage) {
-    ForEachShippedLanguage([](peekora::conf::CPeekoraConfDlg& window) {
+    ForEachShippedLanguage([this](peekora::conf::CPeekoraConfDlg& window) {
         window.show();
         QStringList problems = LayoutProblems(window, QStringLiteral("main window"));
         for (const CDialog* page : window.Pages()) {

@@ -2,9 +2,10 @@
 # Installs a build into an empty temporary prefix and checks the installed tree on its own:
 #   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR   (the install folders relative to the prefix)
 # - the prefix holds exactly the programs, the runtime with its stand-in servers, the handler
-#   libraries, the thumbnailer entry, the configuration tool's satellites and its launcher (desktop
-#   entry, icons, metainfo, which pass desktop-file-validate and appstreamcli where installed), so no test library,
-#   test server, fuzz target or benchmark is installed;
+#   libraries, the thumbnailer entry, the programs' manual pages, the configuration tool's
+#   satellites and its launcher (desktop entry, icons, metainfo, which pass desktop-file-validate
+#   and appstreamcli where installed), so no test library, test server, fuzz target, benchmark or
+#   Debian-only document (copyright, changelog) is installed;
 # - with LD_LIBRARY_PATH unset, every installed program and library finds the runtime library
 #   inside the prefix, not in the build tree;
 # - the installed peekora-regsvr registers the installed ReelThumb.so under its installed path,
@@ -41,7 +42,9 @@ expected=$(printf '%s\n' \
   "$datadir/icons/hicolor/48x48/apps/example.peekora.PeekoraConf.png" \
   "$datadir/icons/hicolor/64x64/apps/example.peekora.PeekoraConf.png" \
   "$datadir/icons/hicolor/128x128/apps/example.peekora.PeekoraConf.png" \
-  "$datadir/icons/hicolor/256x256/apps/example.peekora.PeekoraConf.png" | LC_ALL=C sort)
+  "$datadir/icons/hicolor/256x256/apps/example.peekora.PeekoraConf.png" \
+  "$datadir/man/man1/PeekoraConf.1.gz" "$datadir/man/man1/peekora-reg.1.gz" "$datadir/man/man1/peekora-regsvr.1.gz" \
+  "$datadir/man/man1/peekora-shell.1.gz" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true

@@ -1,6 +1,7 @@
 // peekora-regsvr --associate (into the user's registry and the machine-wide one) and
 // peekora-shell's handler choice: by extension in any letter case, through the machine-wide
-// registry alone, and by content with --by-content.
+// registry alone, and by content with --by-content; the desktop thumbnailer entry's command line
+// as the desktop runs it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -176,6 +178,83 @@ TEST_F(AssociateTest, ByContentTheHandlersJudgeAFileWithoutAKnownExtension) {
             EXPECT_EQ(line.fields[2], "S_OK");
         }
     }
+}
+
+// The entry's Exec line with the desktop's %s, %i and %o filled in, run as a command line whose
+// standard output and standard error are kept apart.
+struct EntryRun {
+    int status = -1;
+    std::string output, errors;
+};
+
+EntryRun RunEntry(const std::string& input, const std::string& png, const std::string& errorsFile) {
+    std::ifstream entry(PEEKORA_THUMBNAILER_ENTRY);
+    std::string exec;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    }
+    std::istringstream words(exec);
+    std::string command;
+    for (std::string word; words >> word;) {
+        if (command.empty()) {
+            EXPECT_EQ(word, "peekora-shell") << exec;
+            word = PEEKORA_SHELL_PATH;
+        } else if (word == "%s") {
+            word = "128";
+        } else if (word == "%i") {
+            word = input;
+        } else if (word == "%o") {
+            word = png;
+        }
+        command += Quote(word) + " ";
+    }
+    EntryRun run;
+    if (FILE* pipe = popen((command + "2>" + Quote(errorsFile)).c_str(), "r")) {
+        std::array<char, 1024> chunk;
+        while (fgets(chunk.data(), chunk.size(), pipe)) run.output += chunk.data();
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::ifstream errors(errorsFile);
+    run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    return run;
+}
+
+TEST_F(AssociateTest, TheThumbnailerEntryPrintsNothingForAThumbnailMadeButStillNamesAFailure) {
+    ASSERT_EQ(RunRegsvr("--associate all").exitCode, 0);
+    const std::string clip = MakeMediaFixture(root_.Path(), "clip.mp4",
+                                              "-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v mpeg4 -f mp4");
+    const std::string movie = MakeMediaFixture(root_.Path(), "movie",
+                                               "-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v mpeg4 -f mp4");
+    const std::string notes = root_.File("notes.txt");
+    WriteFileBytes(notes, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+    struct Case {
+        std::string input;
+        int status;
+    } cases[] = {
+        {clip, 0},   // by its extension
+        {movie, 0},  // by content
+        {notes, 2},  // no handler reads it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string png = c.input + ".png";
+        const EntryRun run = RunEntry(c.input, png, root_.File("stderr.txt"));
+        EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+        if (c.status == 0) {
+            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(run.errors, "");
+            EXPECT_TRUE(std::filesystem::is_regular_file(png));
+        } else {
+            // A failure keeps its line, for the file manager's log.
+            EXPECT_NE(run.output.find("no handler"), std::string::npos) << run.output;
+            EXPECT_FALSE(std::filesystem::exists(png));
+        }
+    }
+    // Run by hand, the same command without --quiet still tells what it made.
+    const ShellLine line = Shell("thumbnail --by-content -s 128 " + Quote(movie) + " " + Quote(root_.File("by-hand.png")));
+    EXPECT_EQ(line.status, 0);
+    EXPECT_EQ(line.fields[2], "S_OK");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ constexpr const char* kMimeFolder = "/usr/share/mime";
 const std::map<std::string, std::string> kLeftOut = {
     {"*.ass", "subtitles: the database files them under audio/aac too, but they hold no sound"},
     {"*.bdmv", "Blu-ray index file, no pictures in it"},
+    {"*.bk2", "Bink 2 video, which FFmpeg does not decode"},
     {"*.bdm", "Blu-ray index file, no pictures in it"},
     {"*.clpi", "Blu-ray clip information, no pictures in it"},
     {"*.cpi", "Blu-ray clip information, no pictures in it"},

@@ -5,11 +5,14 @@
 //   peekora-shell thumbnail [options] --out-dir DIR FILE...
 //   peekora-shell handlers
 //   peekora-shell types
+//   peekora-shell --version
 //
 // Finds each file's handler through the registry as the shell does (unless --handler names
 // one), creates it through COM, asks for the thumbnail and writes it as a PNG. Prints one line
 // per file, tab-separated: file, handler, result, size, milliseconds of the request, and the
-// PNG written ("-" when none). A PNG is written to a temporary file beside its target and renamed
+// PNG written ("-" when none); with --quiet only the lines of files that got no thumbnail, so that
+// the desktop's thumbnailer entry, which runs it so, adds nothing to the file manager's log for a
+// thumbnail made. A PNG is written to a temporary file beside its target and renamed
 // over it: a regular file there is replaced, a symbolic link or anything else is left alone.
 // Exit status, the highest any file asks for: 0 when every thumbnail was written, 1 when a request
 // gave no picture, 2 for a usage error or no handler, 3 when a PNG could not be written or its
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "HandlerNames.h"
+#include "PeekoraVersion.h"
 #include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/com.h"
@@ -54,6 +58,7 @@ struct Options {
     std::optional<RequestProtocol> protocol;
     std::optional<CLSID> handler;
     bool byContent = false;  // with no handler for the extension, let the handlers' sniffers decide
+    bool quiet = false;      // no line for a thumbnail written
     std::string outDir;
     std::vector<std::string> inputs;
     std::string output;  // single-file form
@@ -64,10 +69,11 @@ int Usage(const char* message) {
     std::fprintf(stderr,
                  "usage: peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]\n"
                  "                               [--handler video|audio|image|{CLSID}] [--by-content]\n"
-                 "                               INPUT OUTPUT.png\n"
+                 "                               [-q|--quiet] INPUT OUTPUT.png\n"
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
                  "       peekora-shell handlers\n"
                  "       peekora-shell types\n"
+                 "       peekora-shell --version\n"
                  "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6).\n");
     return kExitUsage;
 }
@@ -101,6 +107,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
             options->handler = clsid;
         } else if (arg == "--by-content") {
             options->byContent = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options->quiet = true;
         } else if (arg == "--out-dir") {
             const char* v = value();
             if (!v || !*v) return "--out-dir needs a folder";
@@ -240,7 +248,7 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
         PrintLine(input, handler, "S_OK, " + error, size, ms);
         return kExitNotWritten;
     }
-    PrintLine(input, handler, ResultText(hr), size, ms, output);
+    if (!options.quiet) PrintLine(input, handler, ResultText(hr), size, ms, output);
     return kExitWritten;
 }
 
@@ -293,6 +301,10 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "-h" || command == "--help") {
         Usage(nullptr);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("peekora-shell %s\n", PEEKORA_VERSION);
         return 0;
     }
     if (command == "handlers") return RunHandlers(argc - 2);
