@@ -26,14 +26,13 @@ std::vector<uint8_t> Encoded(png_uint_32 width, png_uint_32 height) {
     png_text text[2] = {};
     text[0] = {PNG_TEXT_COMPRESSION_NONE, uriKey, uri, std::strlen(uri), 0, nullptr, nullptr};
     text[1] = {PNG_TEXT_COMPRESSION_zTXt, mtimeKey, mtime, std::strlen(mtime), 0, nullptr, nullptr};
-    char* buffer = nullptr;
-    size_t length = 0;
-    FILE* memory = open_memstream(&buffer, &length);
-    FUZZ_CHECK(memory != nullptr);
-    FUZZ_CHECK(pngfile::EncodePng(memory, width, height, rows.data(), text, 2));
-    std::fclose(memory);
-    std::vector<uint8_t> bytes(buffer, buffer + length);
-    std::free(buffer);
+    std::vector<uint8_t> bytes;
+    const auto append = [](void* context, const uint8_t* piece, size_t size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), piece, piece + size);
+        return true;
+    };
+    FUZZ_CHECK(pngfile::EncodePng(append, &bytes, width, height, rows.data(), text, 2));
     return bytes;
 }
 
