@@ -79,13 +79,6 @@ PEEKORA_API std::wstring FromUtf8(const std::string& text);
 PEEKORA_API std::u16string ToUtf16(const std::wstring& text);
 PEEKORA_API std::wstring FromUtf16(const std::u16string& text);
 
-// FILETIME <-> 64-bit count of 100 ns units since 1601-01-01 UTC.
-inline int64_t FileTimeToInt64(const FILETIME& ft) {
-    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-}
-inline FILETIME Int64ToFileTime(int64_t v) {
-    return FILETIME{static_cast<DWORD>(static_cast<uint64_t>(v)), static_cast<DWORD>(static_cast<uint64_t>(v) >> 32)};
-}
 // Unix seconds and nanoseconds -> FILETIME count.
 PEEKORA_API int64_t UnixTimeToFileTime(int64_t seconds, int64_t nanoseconds);
 }  // namespace peekora

@@ -52,8 +52,7 @@ PEEKORA_API bool PlatformExportPresent(const char* name);
 inline std::chrono::nanoseconds ThreadProcessorTime() {
     FILETIME kernel{}, user{};
     if (!GetThreadTimes(GetCurrentThread(), nullptr, nullptr, &kernel, &user)) return {};
-    const auto units = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
-    return std::chrono::nanoseconds(static_cast<int64_t>(units(kernel) + units(user)) * 100);
+    return std::chrono::nanoseconds((FileTimeToInt64(kernel) + FileTimeToInt64(user)) * 100);
 }
 
 // How long the calling thread has waited, ready to run, for a processor so far: the time a busy
@@ -74,19 +73,33 @@ public:
     ThreadTimeLimit(std::chrono::milliseconds processorTime, std::chrono::milliseconds wallTime)
         : processorEnd_(ThreadProcessorTime() + processorTime),
           wallEnd_(std::chrono::steady_clock::now() + wallTime),
-          waitAtStart_(ThreadProcessorWait()) {}
+          waitAtStart_(ThreadProcessorWait()),
+          nextProcessorCheck_(std::chrono::steady_clock::now() + processorTime) {}
+    // Cheap enough to ask in a loop. A thread spends at most one second of processor time, or of
+    // time not waiting for a processor, per second; so the thread's records (a system call, a file)
+    // are read again only once enough wall time has gone by for the rest of either to be spent.
     bool Passed() const {
-        if (ThreadProcessorTime() >= processorEnd_) return true;
         const auto now = std::chrono::steady_clock::now();
-        if (now < wallEnd_) return false;
-        // Only past the backstop is the waiting for a processor looked up and taken off.
-        return now - (ThreadProcessorWait() - waitAtStart_) >= wallEnd_;
+        if (now >= nextProcessorCheck_) {
+            const std::chrono::nanoseconds spent = ThreadProcessorTime();
+            if (spent >= processorEnd_) return true;
+            nextProcessorCheck_ = now + (processorEnd_ - spent);
+        }
+        if (now >= nextWallCheck_) {
+            // Past the backstop, the waiting for a processor is looked up and taken off.
+            const auto notWaiting = now - (ThreadProcessorWait() - waitAtStart_);
+            if (notWaiting >= wallEnd_) return true;
+            nextWallCheck_ = now + (wallEnd_ - notWaiting);
+        }
+        return false;
     }
 
 private:
     std::chrono::nanoseconds processorEnd_;
     std::chrono::steady_clock::time_point wallEnd_;
     std::chrono::nanoseconds waitAtStart_;
+    mutable std::chrono::steady_clock::time_point nextProcessorCheck_;
+    mutable std::chrono::steady_clock::time_point nextWallCheck_ = wallEnd_;
 };
 }  // namespace peekora
 

@@ -60,6 +60,16 @@ struct FILETIME {
     DWORD dwHighDateTime;
 };
 
+namespace peekora {
+// FILETIME <-> one 64-bit count of 100 ns units.
+inline int64_t FileTimeToInt64(const FILETIME& ft) {
+    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+inline FILETIME Int64ToFileTime(int64_t v) {
+    return FILETIME{static_cast<DWORD>(static_cast<uint64_t>(v)), static_cast<DWORD>(static_cast<uint64_t>(v) >> 32)};
+}
+}  // namespace peekora
+
 struct SIZE {
     LONG cx;
     LONG cy;
