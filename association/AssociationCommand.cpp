@@ -1,6 +1,7 @@
 // Registering and unregistering whole families for the command line.
 #include "AssociationCommand.h"
 
+#include "DesktopThumbnailers.h"
 #include "FormatAssociator.h"
 
 namespace peekora::conf {
@@ -16,6 +17,7 @@ std::vector<std::wstring> RunAssociationCommand(bool unregister, int families,
         for (const FormatFamily* family : {&AudioFamily(), &ImageFamily(), &VideoFamily()}) {
             add(FormatAssociator(*family).UnregisterAll(entriesOf(*family), true));
         }
+        SyncDesktopThumbnailers();
         return failed;
     }
     const std::pair<int, const FormatFamily*> order[] = {
@@ -23,6 +25,8 @@ std::vector<std::wstring> RunAssociationCommand(bool unregister, int families,
     for (const auto& [bit, family] : order) {
         if ((families & bit) != 0) add(FormatAssociator(*family).RegisterAll(entriesOf(*family)));
     }
+    // Not a shell notification: the user's thumbnailer entries, which the desktop reads instead.
+    SyncDesktopThumbnailers();
     return failed;
 }
 

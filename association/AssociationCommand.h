@@ -1,6 +1,7 @@
 // The unattended association run of the tool's command line, without any window: registering the
 // chosen families' built-in extensions, or unregistering every family with the ProgID handlers put
-// back. No shell notification and no user-defined list is written.
+// back. No shell notification and no user-defined list is written; the user's desktop thumbnailer
+// entries follow the new associations.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,8 @@
 // The association engine's operations over the classes root and the tool's key.
 #include "FormatAssociator.h"
 
+#include "DesktopThumbnailers.h"
+
 #include "ExtensionRules.h"
 #include "engine/Identifiers.h"
 #include "handlerkeys/HandlerBackups.h"
@@ -103,10 +105,26 @@ HRESULT FormatAssociator::Unassociate(const std::wstring& extension, bool restor
     if (!IsValidExtension(extension)) return E_INVALIDARG;
     FirstFailure failure;
     if (IsAssociated(extension)) {
-        failure.Note(keys::RestoreHandlerBackups(extension, {kExtractImageSlot, kThumbnailProviderSlot}, family_.handler));
+        FirstFailure restore;
+        restore.Note(keys::RestoreHandlerBackups(extension, {kExtractImageSlot, kThumbnailProviderSlot}, family_.handler));
         // Keys that existed only because of the association go with it.
-        failure.Note(keys::DeleteEmptyKey(HKEY_CLASSES_ROOT, extension + L"\\ShellEx"));
-        failure.Note(keys::DeleteEmptyKey(HKEY_CLASSES_ROOT, extension));
+        restore.Note(keys::DeleteEmptyKey(HKEY_CLASSES_ROOT, extension + L"\\ShellEx"));
+        restore.Note(keys::DeleteEmptyKey(HKEY_CLASSES_ROOT, extension));
+        if (IsAssociated(extension)) {
+            // Still named: the association lies in the installation's machine-wide registry, which
+            // this user cannot change. An empty handler value in the user's own keys, read first,
+            // names no handler for this user.
+            for (const auto& slot : {kExtractImageSlot, kThumbnailProviderSlot}) {
+                std::wstring named;
+                const std::wstring key = HandlerKeyPath(extension, slot);
+                if (SUCCEEDED(keys::ReadString(HKEY_CLASSES_ROOT, key, nullptr, &named)) &&
+                    keys::NamesClass(named, family_.handler)) {
+                    failure.Note(keys::WriteString(HKEY_CLASSES_ROOT, key, nullptr, L""));
+                }
+            }
+        } else {
+            failure.Note(restore.Result());
+        }
     }
     if (restoreProgIdHandlers) failure.Note(RestoreProgIdHandlers(extension));
     return failure.Result();
@@ -240,6 +258,8 @@ FormatAssociator::RestoreResult FormatAssociator::RestoreSystemDefaults(std::spa
 }
 
 void FormatAssociator::NotifyAssociationsChanged() {
+    // The desktop's thumbnail services read the user's thumbnailer entries, not the registry.
+    SyncDesktopThumbnailers();
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 

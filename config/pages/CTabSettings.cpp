@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <array>
 
+#include "DesktopThumbnailers.h"
 #include "engine/Identifiers.h"
 #include "shell/CSpinButton.h"
 #include "shell/FormatText.h"
@@ -263,6 +264,8 @@ void CTabSettings::Save(void*) {
 void CTabSettings::Apply() {
     try {
         Save(nullptr);
+        // The thumbnails the desktop makes from now on take the new settings.
+        peekora::conf::SyncDesktopThumbnailers();
         SuccessBox(this, kApplied);
     } catch (const SettingsWriteFailure& failure) {
         ErrorBoxA(this, failure.what());

@@ -75,6 +75,32 @@ TEST_F(FormatAssociatorTest, AnExtensionWithoutAKeyGetsBothKeysAndLosesThemAgain
     }
 }
 
+// An association in the installation's machine-wide registry, which the user cannot change, is
+// undone for the user alone: their own empty handler values hide it, and associating again wins.
+TEST_F(FormatAssociatorTest, AMachineWideAssociationIsUndoneForTheUserAlone) {
+    TempRoot machine;
+    setenv("PEEKORA_ROOT", machine.Path().c_str(), 1);
+    ASSERT_EQ(FormatAssociator(VideoFamily(), kSeven).Associate(L".mkv"), S_OK);
+    setenv("PEEKORA_ROOT", root_.Path().c_str(), 1);
+    setenv("PEEKORA_MACHINE_ROOT", machine.Path().c_str(), 1);
+
+    FormatAssociator video(VideoFamily(), kSeven);
+    ASSERT_TRUE(video.IsAssociated(L".mkv"));
+    EXPECT_EQ(video.Unassociate(L".mkv", false), S_OK);
+    EXPECT_FALSE(video.IsAssociated(L".mkv"));
+    EXPECT_EQ(Classes(L".mkv" + kProvider), L"");
+    EXPECT_EQ(video.Associate(L".mkv"), S_OK);
+    EXPECT_TRUE(video.IsAssociated(L".mkv"));
+    EXPECT_EQ(video.Unassociate(L".mkv", false), S_OK);
+    EXPECT_FALSE(video.IsAssociated(L".mkv"));
+
+    // The machine's registry is as it was.
+    setenv("PEEKORA_MACHINE_ROOT", "", 1);
+    setenv("PEEKORA_ROOT", machine.Path().c_str(), 1);
+    EXPECT_EQ(Classes(L".mkv" + kProvider), kReel);
+    setenv("PEEKORA_ROOT", root_.Path().c_str(), 1);
+}
+
 TEST_F(FormatAssociatorTest, ASecondAssociationWritesNothing) {
     FormatAssociator video(VideoFamily(), kSeven);
     ASSERT_EQ(video.Associate(L".mkv"), S_OK);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "peekora_test/ChildProcess.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
 #include "platform/unique.h"
@@ -72,6 +73,36 @@ TEST_F(RegistryLayersTest, UserKeysComeFirstAndMachineKeysFillIn) {
         EXPECT_EQ(Read(HKEY_CLASSES_ROOT, L".mkv\\ShellEx\\{X}"), L"machine");
         EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both"), L"machine");
     });
+}
+
+// A private registry (in a child: it lasts for the rest of the process) hides the user's file,
+// takes writes in memory and still reads the machine's keys after its own.
+TEST_F(RegistryLayersTest, APrivateRegistryHidesTheUsersFileAndKeepsItsWrites) {
+    AsMachine([] {
+        ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both", L"machine"), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"MachineOnly", L"machine"), ERROR_SUCCESS);
+    });
+    ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both", L"user"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"UserOnly", L"user"), ERROR_SUCCESS);
+
+    const int child = InChild(false, [] {
+        peekora::UsePrivateRegistry();
+        int failures = 0;
+        const auto expect = [&](const wchar_t* name, const wchar_t* want) {
+            if (Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", name) != want) ++failures;
+        };
+        expect(L"Both", L"machine");  // the user's file is not read
+        expect(L"UserOnly", L"<missing>");
+        expect(L"MachineOnly", L"machine");
+        if (SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both", L"private") != ERROR_SUCCESS) ++failures;
+        expect(L"Both", L"private");
+        expect(L"MachineOnly", L"machine");
+        return failures;
+    });
+    EXPECT_EQ(child, 0);
+    // Neither the user's file nor the machine's took the private write.
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both"), L"user");
+    AsMachine([] { EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both"), L"machine"); });
 }
 
 TEST_F(RegistryLayersTest, WritesThroughAMachineKeyGoToTheUsersRegistry) {

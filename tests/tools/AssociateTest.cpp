@@ -24,6 +24,7 @@
 #include "platform/fileapi.h"
 #include "platform/oleauto.h"
 #include "platform/registry.h"
+#include "platform/unique.h"
 
 namespace peekora_test {
 namespace {
@@ -148,6 +149,47 @@ TEST_F(AssociateTest, AMachineWideAssociationServesAUserWithNoRegistryOfTheirOwn
     EXPECT_EQ(line.fields[1], "video");
     // The user's side got nothing: no registry, no cache folders.
     EXPECT_FALSE(std::filesystem::exists(root_.File("registry.db")));
+}
+
+// Settings on the command line stand for the user's registry, which the run no longer reads; a
+// setting it cannot take is told and left out, and the thumbnail is still made.
+TEST_F(AssociateTest, SettingsOnTheCommandLineReplaceTheUsersRegistry) {
+    ASSERT_EQ(RunRegsvr("--associate --system video").exitCode, 0);
+    {
+        peekora::UniqueHKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, peekora::kEngineSettingsKey, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.Put(), nullptr),
+                  ERROR_SUCCESS);
+        const DWORD early = 5;
+        ASSERT_EQ(RegSetValueExW(key.Get(), peekora::setting::PositionSeek.name, 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&early), sizeof early),
+                  ERROR_SUCCESS);
+    }
+    const std::string clip = MakeMediaFixture(
+        root_.Path(), "clip.mkv", "-f lavfi -i testsrc2=size=160x120:rate=10:duration=4 -c:v mpeg4 -g 5 -f matroska");
+    // Each run reads a copy of its own, so that no run is answered from the engine's cache of an
+    // earlier one.
+    const auto picture = [&](const std::string& settings, const std::string& name) {
+        const std::string png = root_.File(name), copy = root_.File(name + ".mkv");
+        std::filesystem::copy_file(clip, copy);
+        const ShellLine line = Shell("thumbnail -s 64 " + settings + " " + Quote(copy) + " " + Quote(png));
+        EXPECT_EQ(line.status, 0) << settings << ": " << line.fields[2];
+        return ReadFileBytes(png);
+    };
+    const auto users = picture("", "users.png");
+    const auto late = picture("--setting PositionSeek=90", "late.png");
+    EXPECT_NE(late, users);
+    EXPECT_EQ(picture("--setting PositionSeek=5", "early.png"), users);
+    EXPECT_EQ(picture("--setting Bogus=1 --setting PositionSeek=90 --setting ScalingMethod=x", "bad.png"), late);
+    // The user's registry kept its value.
+    peekora::UniqueHKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, peekora::kEngineSettingsKey, 0, KEY_READ | KEY_WOW64_32KEY, key.Put()),
+              ERROR_SUCCESS);
+    DWORD stored = 0, size = sizeof stored;
+    EXPECT_EQ(RegQueryValueExW(key.Get(), peekora::setting::PositionSeek.name, nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(&stored), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(stored, 5u);
 }
 
 TEST_F(AssociateTest, ByContentTheHandlersJudgeAFileWithoutAKnownExtension) {

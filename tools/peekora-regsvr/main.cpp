@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DesktopThumbnailers.h"
 #include "FormatAssociator.h"
 #include "ServerLibraries.h"
 #include "engine/FileTypes.h"
@@ -104,7 +105,12 @@ int main(int argc, char** argv) {
             setenv("PEEKORA_ROOT", root.c_str(), 1);
             setenv("PEEKORA_MACHINE_ROOT", "", 1);
         }
-        return Associate(families);
+        const int status = Associate(families);
+        // The user's own associations decide what the desktop's thumbnail services run for them.
+        if (!system && !peekora::conf::SyncDesktopThumbnailers()) {
+            std::fprintf(stderr, "peekora-regsvr: the desktop's thumbnailer entries could not be written\n");
+        }
+        return status;
     }
 
     bool unregister = false;

@@ -3,6 +3,7 @@
 //   peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]
 //                           [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png
 //   peekora-shell thumbnail [options] --out-dir DIR FILE...
+//   (options also: --setting NAME=NUMBER, an engine setting for this run)
 //   peekora-shell handlers
 //   peekora-shell types
 //   peekora-shell --version
@@ -17,10 +18,16 @@
 // Exit status, the highest any file asks for: 0 when every thumbnail was written, 1 when a request
 // gave no picture, 2 for a usage error or no handler, 3 when a PNG could not be written or its
 // target was refused, 4 when the registry could not be read (also told on stderr).
+// With --setting, the run reads no registry of the user's: the settings given, over the
+// installation's machine-wide registry, so that a thumbnailer in a sandbox that hides the user's
+// files gets them from its command line. A setting of another name or a number that is no 32-bit
+// one is told on stderr and left out: the request runs with the setting's stored or default value.
 // "handlers" prints one line per handler: family, class identifier in registry form, library file.
 // "types" prints one line per file type the handlers read: extension, family, MIME type or "-".
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +43,8 @@
 #include "engine/Identifiers.h"
 #include "platform/com.h"
 #include "platform/fileapi.h"
+#include "platform/registry.h"
+#include "platform/unique.h"
 #include "platform/sysinfo.h"
 #include "pngfile/PngFile.h"
 #include "shellclient/HandlerLookup.h"
@@ -62,6 +71,7 @@ struct Options {
     std::string outDir;
     std::vector<std::string> inputs;
     std::string output;  // single-file form
+    std::vector<std::pair<std::wstring, DWORD>> settings;
 };
 
 int Usage(const char* message) {
@@ -69,7 +79,7 @@ int Usage(const char* message) {
     std::fprintf(stderr,
                  "usage: peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]\n"
                  "                               [--handler video|audio|image|{CLSID}] [--by-content]\n"
-                 "                               [-q|--quiet] INPUT OUTPUT.png\n"
+                 "                               [-q|--quiet] [--setting NAME=NUMBER]... INPUT OUTPUT.png\n"
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
                  "       peekora-shell handlers\n"
                  "       peekora-shell types\n"
@@ -85,6 +95,23 @@ bool ParseSize(const char* text, UINT* size) {
     if (errno || end == text || *end || value < 1 || value > 4096) return false;
     *size = static_cast<UINT>(value);
     return true;
+}
+
+// An engine setting NAME=NUMBER; told on stderr and absent when either part is wrong.
+std::optional<std::pair<std::wstring, DWORD>> ParseSetting(const char* text) {
+    const char* equals = std::strchr(text, '=');
+    if (equals != nullptr) {
+        const std::wstring name = peekora::FromUtf8(std::string(text, equals));
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(equals + 1, &end, 10);
+        const bool number = equals[1] >= '0' && equals[1] <= '9' && !errno && *end == '\0' && value <= UINT32_MAX;
+        for (const auto& known : peekora::setting::kAll) {
+            if (number && name == known.name) return std::make_pair(name, static_cast<DWORD>(value));
+        }
+    }
+    std::fprintf(stderr, "peekora-shell: setting %s left out (NAME=NUMBER with an engine setting's name)\n", text);
+    return std::nullopt;
 }
 
 // Parses the arguments after "thumbnail"; a message on error.
@@ -105,6 +132,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
             auto clsid = v ? peekora::ParseHandlerName(peekora::FromUtf8(v)) : std::nullopt;
             if (!clsid) return "--handler is video, audio, image or a class identifier in braces";
             options->handler = clsid;
+        } else if (arg == "--setting") {
+            const char* v = value();
+            if (!v) return "--setting needs NAME=NUMBER";
+            if (auto setting = ParseSetting(v)) options->settings.push_back(*setting);
         } else if (arg == "--by-content") {
             options->byContent = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -252,6 +283,23 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
     return kExitWritten;
 }
 
+// This run's registry: a private one holding the settings in both registry views (each handler
+// reads its own, and the tool writes both alike), over the machine-wide registry.
+void UseSettings(const std::vector<std::pair<std::wstring, DWORD>>& settings) {
+    peekora::UsePrivateRegistry();
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        peekora::UniqueHKey key;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, peekora::kEngineSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS | view,
+                            nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
+            continue;
+        }
+        for (const auto& [name, value] : settings) {
+            RegSetValueExW(key.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                           sizeof value);
+        }
+    }
+}
+
 int RunThumbnail(int argc, char** argv) {
     Options options;
     if (auto message = ParseOptions(argc, argv, &options)) return Usage(message->c_str());
@@ -261,6 +309,7 @@ int RunThumbnail(int argc, char** argv) {
         if (!fs::is_directory(options.outDir)) return Usage(("cannot create " + options.outDir).c_str());
     }
     RequestProtocol protocol = options.protocol.value_or(peekora::DefaultProtocol());
+    if (!options.settings.empty()) UseSettings(options.settings);
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = kExitWritten;

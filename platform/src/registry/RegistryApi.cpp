@@ -435,6 +435,10 @@ LONG peekora::SetKeyWritesRefused(HKEY root, LPCWSTR subKey, bool refused) {
     });
 }
 
+void peekora::UsePrivateRegistry() {
+    RegistryStore::Instance().MakePrivate();
+}
+
 extern "C" {
 
 LONG RegCloseKey(HKEY key) {

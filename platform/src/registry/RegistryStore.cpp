@@ -178,12 +178,32 @@ RegistryStore& RegistryStore::Instance() {
 RegistryStore& RegistryStore::System() {
     static RegistryStore store([]() -> std::string {
         const std::string system = SystemRoot();
-        return system == MachineRoot() ? std::string() : system;
+        // A private user store reads nothing of the user's file, so the machine-wide one is read
+        // even where it is the user's own.
+        return system == MachineRoot() && !Instance().IsPrivate() ? std::string() : system;
     });
     return store;
 }
 
+void RegistryStore::MakePrivate() {
+    std::lock_guard lock(mutex_);
+    if (mode_ == Mode::kPrivate) return;
+    Close();
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kRefusalsSchema, nullptr, nullptr, nullptr);
+    // Without memory for the registry, the next call answers from an empty stand-in again; the
+    // store stays private either way, so the file is never used.
+    if (rc != SQLITE_OK || Adopt(std::move(db), Mode::kPrivate) != ERROR_SUCCESS) {
+        Close();
+        mode_ = Mode::kPrivate;
+    }
+}
+
 LONG RegistryStore::EnsureOpen(Access access) {
+    if (mode_ == Mode::kPrivate) return db_ ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
     // A connection must not be used across fork: a child opens its own.
     if (db_ && openPid_ != getpid()) Abandon();
     const std::string root = root_();
@@ -210,6 +230,7 @@ bool RegistryStore::Serves(const std::string& root, Access access) const {
     switch (mode_) {
         case Mode::kReadOnly:
         case Mode::kReadWrite:
+        case Mode::kPrivate:
             return true;
         case Mode::kStandIn:
             // Until another process creates the file.
@@ -306,7 +327,7 @@ LONG RegistryStore::OpenStandIn() {
 LONG RegistryStore::Adopt(Connection db, Mode mode) {
     static_assert(std::size(kStatements) == kSqlCount);
     std::array<Statement, kSqlCount> statements;
-    const size_t count = mode == Mode::kReadWrite ? kSqlCount : kRefusedAbove;
+    const size_t count = mode == Mode::kReadWrite || mode == Mode::kPrivate ? kSqlCount : kRefusedAbove;
     for (size_t i = 0; i < count; ++i) {
         sqlite3_stmt* stmt = nullptr;
         const int rc = sqlite3_prepare_v3(db.get(), kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);

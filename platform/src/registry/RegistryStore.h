@@ -56,6 +56,11 @@ public:
     // A session that may write: creates the database (and its folders) when missing.
     Session OpenForWrite() { return Session(*this, Access::kWrite); }
 
+    // From now on this store is an empty registry in memory, private to the process, read and
+    // written in place of its file, which is neither read nor written again.
+    void MakePrivate();
+    bool IsPrivate() const { return mode_ == Mode::kPrivate; }
+
     // Counts database (re)openings: a key id is only meaningful within one generation.
     uint64_t Generation() const { return generation_; }
 
@@ -109,8 +114,8 @@ private:
 
     // What the open connection is: an in-memory empty registry standing in for a missing file,
     // the file read-only, the file read-only as an unchanging snapshot (its folder cannot hold
-    // the WAL index), or the file read-write.
-    enum class Mode { kStandIn, kReadOnly, kSnapshot, kReadWrite };
+    // the WAL index), the file read-write, or a private registry in memory.
+    enum class Mode { kStandIn, kReadOnly, kSnapshot, kReadWrite, kPrivate };
 
     explicit RegistryStore(std::string (*root)()) : root_(root) {}
     // ERROR_ACCESS_DENIED when `key` or one of its ancestors (with `below`, also one of its
