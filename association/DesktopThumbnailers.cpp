@@ -168,6 +168,11 @@ DesktopChoice ChoiceOnDisk(const std::string& folder) {
     return choice;
 }
 
+void ForgetEngineCache(const std::string& path) {
+    if (path.empty()) return;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) unlink((path + suffix).c_str());
+}
+
 }  // namespace
 
 DesktopPaths DesktopPaths::Current() {
@@ -188,6 +193,7 @@ DesktopPaths DesktopPaths::Current() {
     const std::string cacheHome = Env("XDG_CACHE_HOME").empty() ? home + "/.cache" : Env("XDG_CACHE_HOME");
     paths.userFolder = dataHome + "/thumbnailers";
     paths.thumbnailCache = cacheHome + "/thumbnails";
+    paths.engineCache = NativePath(kCachePath);
     std::stringstream dirs(Env("XDG_DATA_DIRS").empty() ? "/usr/local/share:/usr/share" : Env("XDG_DATA_DIRS"));
     for (std::string dir; std::getline(dirs, dir, ':');) {
         if (!dir.empty() && dir[0] == '/') paths.dataFolders.push_back(dir + "/thumbnailers");
@@ -295,7 +301,12 @@ bool SyncDesktopThumbnailers(const DesktopPaths& paths) {
     for (const auto& [type, owner] : was) {
         if (!now.count(type)) changed.insert(type);
     }
-    if (before.exec != choice->exec) changed.insert(choice->peekora.begin(), choice->peekora.end());
+    if (before.exec != choice->exec) {
+        changed.insert(choice->peekora.begin(), choice->peekora.end());
+        // The engine's own cache holds pictures made with the former settings, which it would
+        // hand out again where it is used (outside a sandbox): it starts afresh.
+        if (!before.exec.empty()) ForgetEngineCache(paths.engineCache);
+    }
     if (!changed.empty()) PurgeDesktopThumbnails(paths.thumbnailCache, changed);
     return ok;
 }

@@ -9,7 +9,8 @@
 //   associate back to the first other entry NAME that claims it, as the desktop would pick it
 //   without Peekora; peekora-none.thumbnailer makes none for such a type no other entry claims.
 // After a change, the saved thumbnails and failure records of the types that changed hands (all
-// of Peekora's types when the settings changed) are removed, so the file manager asks again.
+// of Peekora's types when the settings changed, and then the engine's own cache too) are removed,
+// so the file manager asks again and gets a picture made as the user now chose.
 #pragma once
 
 #include <map>
@@ -26,6 +27,7 @@ struct DesktopPaths {
     std::string userFolder;               // $XDG_DATA_HOME/thumbnailers
     std::vector<std::string> dataFolders;  // each $XDG_DATA_DIRS folder's thumbnailers/
     std::string thumbnailCache;           // $XDG_CACHE_HOME/thumbnails
+    std::string engineCache;              // the engine's second-level cache database
     // This process's: the entry installed beside the runtime library (empty in a build tree).
     static DesktopPaths Current();
 };

@@ -119,6 +119,27 @@ TEST_F(DesktopThumbnailersTest, SettingsRideOnTheCommandLine) {
     EXPECT_FALSE(fs::exists(paths_.userFolder));
 }
 
+// The engine's own cache holds pictures made with the settings of its time: it goes when they
+// change, and only then.
+TEST_F(DesktopThumbnailersTest, TheEngineCacheGoesWhenTheSettingsChange) {
+    paths_.engineCache = root_.File("engine.cache");
+    WriteText(paths_.engineCache, "rows");
+    ASSERT_TRUE(SyncDesktopThumbnailers(paths_));
+    ASSERT_TRUE(SyncDesktopThumbnailers(paths_));
+    EXPECT_TRUE(fs::exists(paths_.engineCache));
+
+    peekora::UniqueHKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, peekora::kEngineSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              key.Put(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD seek = 90;
+    ASSERT_EQ(RegSetValueExW(key.Get(), peekora::setting::PositionSeek.name, 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&seek), sizeof seek),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(SyncDesktopThumbnailers(paths_));
+    EXPECT_FALSE(fs::exists(paths_.engineCache));
+}
+
 // The thumbnails of types that changed hands go, with their failure records; another program's
 // entries and other types' stay.
 TEST_F(DesktopThumbnailersTest, ThumbnailsOfTypesThatChangedHandsAreRemoved) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The user's associations and settings decide what GNOME's thumbnail factory runs, with the stock
-# thumbnailers installed and read before Peekora's entry (the worst case of the arbitrary order
-# within one folder):
-#   desktop_choice_test.sh BUILD_DIR CLIENT
+# The user's associations and settings decide what the desktop's thumbnail service runs, with the
+# stock thumbnailers installed and read before Peekora's entry (the worst case of the arbitrary
+# order within one folder):
+#   desktop_choice_test.sh gnome BUILD_DIR CLIENT     GNOME's thumbnail factory and its sandbox
+#   desktop_choice_test.sh tumbler BUILD_DIR CLIENT   tumbler, its desktop-thumbnailer plugin ranked
+#                                                     first as the README tells
 # 1. registered machine-wide only: ffmpegthumbnailer's entry makes the Matroska thumbnail;
 # 2. the user associates video: Peekora's picture, and the saved thumbnail of step 1 is gone;
 # 3. the user's PositionSeek 90 reaches the sandbox: the entry's command carries it and the
@@ -14,20 +16,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop_env.sh
 source "$here/desktop_env.sh"
 
-build=$1 client=$2
+mode=$1 build=$2 client=$3
+case "$mode" in gnome | tumbler) ;; *) desktop_fail "unknown mode $mode" ;; esac
 stock=/usr/share/thumbnailers/ffmpegthumbnailer.thumbnailer
 if ! desktop_inside; then
-  desktop_require_bubblewrap
+  [ "$mode" = gnome ] && desktop_require_bubblewrap
   [ -f "$stock" ] || desktop_skip_because "ffmpegthumbnailer is not installed (scripts/setup.sh installs it)"
   desktop_enter "$build" "$0" "$@"
 fi
 
 desktop_session
-if [[ "$(ldd "$prefix/bin/peekora-shell")" == *libasan* ]]; then
+if [ "$mode" = gnome ] && [[ "$(ldd "$prefix/bin/peekora-shell")" == *libasan* ]]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 fi
 # The stock entries, read before Peekora's folder.
-ln -s /usr/share/thumbnailers "$work/system-data/thumbnailers"
 export XDG_DATA_DIRS=$work/system-data:$prefix/share
 desktop_register
 
@@ -37,10 +39,37 @@ uri=$(gio info -a standard::name "$file" | sed -n 's/^uri: //p')
 saved=$XDG_CACHE_HOME/thumbnails/large/$(printf '%s' "$uri" | md5sum | cut -d' ' -f1).png
 pixels() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgb24 - | md5sum | cut -d' ' -f1; }
 
-# GNOME's thumbnail of the file; it must be the picture ENTRY's command makes of it.
+if [ "$mode" = tumbler ]; then
+  mkdir -p "$XDG_CONFIG_HOME/tumbler"
+  sed '/^\[DesktopThumbnailer\]/,/^\[/ s/^Priority=.*/Priority=4/' /etc/xdg/tumbler/tumbler.rc >"$XDG_CONFIG_HOME/tumbler/tumbler.rc"
+  tumblerd=
+  for candidate in /usr/lib/*/tumbler-1/tumblerd; do [ -x "$candidate" ] && tumblerd=$candidate; done
+  [ -n "$tumblerd" ] || desktop_fail "tumblerd is not installed (scripts/setup.sh installs tumbler)"
+  # A tumblerd of its own for each request, on a private bus, so that it reads the entries anew.
+  cat >"$work/bus.sh" <<'EOF'
+"$1" >"$2/tumblerd.log" 2>&1 &
+tumbler=$!
+shift 2
+status=0
+timeout 300 "$@" || status=$?
+kill "$tumbler" 2>/dev/null
+wait "$tumbler" 2>/dev/null
+exit "$status"
+EOF
+fi
+
+# The service's thumbnail of the file.
+thumbnail() {
+  case "$mode" in
+    gnome) "$client" gnome "$file" ;;
+    tumbler) dbus-run-session -- bash "$work/bus.sh" "$tumblerd" "$work" "$client" tumbler 240 "$file" ;;
+  esac
+}
+
+# The thumbnail must be the picture ENTRY's command makes of the file.
 check() {
   local step=$1 entry=$2
-  "$client" gnome "$file" >"$work/client.out" 2>&1 || { cat "$work/client.out" >&2; desktop_fail "$step: no thumbnail"; }
+  thumbnail >"$work/client.out" 2>&1 || { cat "$work/client.out" >&2; desktop_fail "$step: no thumbnail"; }
   [ -f "$saved" ] || desktop_fail "$step: GNOME saved no thumbnail at $saved"
   # By hand, on a copy: the engine's own cache outside the sandbox must not answer for the file.
   cp "$file" "$work/media/$step.mkv"
@@ -74,4 +103,4 @@ grep -q '^MimeType=.*video/x-matroska;' "$XDG_DATA_HOME/thumbnailers/peekora-yie
   desktop_fail "Matroska was not given back to ffmpegthumbnailer"
 [ ! -e "$saved" ] || desktop_fail "Peekora's thumbnail was kept after the type was given back"
 check given-back "$stock"
-echo "desktop choice: OK"
+echo "desktop choice $mode: OK"

@@ -67,8 +67,9 @@ desktop_enter() {
 }
 
 # Inside the namespace: mounts the installed tree over /usr/local and sets up an empty session: a
-# home of its own, the XDG folders in it, and system data dirs that show the installed prefix and
-# the system's MIME database and settings schemas but none of the system's other thumbnailers.
+# home of its own, the XDG folders in it, and system data dirs that show the installed prefix, then
+# the system's MIME database, settings schemas and its other thumbnailers (ffmpegthumbnailer's,
+# gdk-pixbuf's), as on a desktop where /usr/local comes before /usr.
 desktop_session() {
   work=$PEEKORA_DESKTOP_WORK
   mount --bind "$work/stage/usr/local" /usr/local || desktop_fail "cannot mount the installed tree over /usr/local"
@@ -77,6 +78,7 @@ desktop_session() {
   chmod 700 "$work/runtime"
   ln -sfn /usr/share/mime "$work/system-data/mime"
   ln -sfn /usr/share/glib-2.0 "$work/system-data/glib-2.0"
+  ln -sfn /usr/share/thumbnailers "$work/system-data/thumbnailers"
   export HOME=$work/home
   export XDG_CACHE_HOME=$HOME/.cache XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
   export XDG_RUNTIME_DIR=$work/runtime

@@ -5,8 +5,9 @@
 #   desktop_test.sh tumbler BUILD_DIR CLIENT   tumbler on a private session bus, its desktop
 #                                              thumbnailer plugin raised above its other plugins
 # The build is installed at /usr/local in a private mount namespace (desktop_env.sh), registered
-# machine-wide with the installed peekora-regsvr, and the only thumbnailer entry in sight is
-# Peekora's. For every test file the client must report a thumbnail, and then:
+# machine-wide with the installed peekora-regsvr; the system's other thumbnailer entries
+# (ffmpegthumbnailer's, gdk-pixbuf's) are in sight after Peekora's folder, as /usr/share comes after
+# /usr/local. For every test file the client must report a thumbnail, and then:
 # - it lies in $XDG_CACHE_HOME/thumbnails/large, GLib's `gio info` finds it as the file's
 #   thumbnail::path and says thumbnail::is-valid TRUE (see below for tumbler's MTime), and GNOME's
 #   lookup accepts its URI and MTime;
