@@ -8,7 +8,12 @@
 //       beside the runtime library, with the stand-in servers a handler relies on (the Flash
 //       control for video), and associates every extension each handler reads with it.
 //       Into the user's registry ($PEEKORA_ROOT), or with --system into the installation's
-//       machine-wide registry, which every user reads after their own.
+//       machine-wide registry, which every user reads after their own. Without --system, the
+//       user's desktop thumbnailer entries follow (see --sync-desktop).
+//   peekora-regsvr --sync-desktop
+//       Writes the user's desktop thumbnailer entries for the associations and settings the
+//       registry holds now (the user's over the machine's), as the configuration tool does after
+//       every change; for a user who has not changed anything yet.
 //
 // Exit status 0 on success, 1 when anything failed (each failed extension is named on stderr) or
 // the command line was wrong.
@@ -30,7 +35,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: peekora-regsvr [/u] LIBRARY\n"
-                 "       peekora-regsvr --associate [--system] [video|audio|image|all]...\n");
+                 "       peekora-regsvr --associate [--system] [video|audio|image|all]...\n"
+                 "       peekora-regsvr --sync-desktop\n");
     return 1;
 }
 
@@ -83,6 +89,11 @@ int Associate(const std::vector<std::wstring>& families) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--sync-desktop") {
+        if (peekora::conf::SyncDesktopThumbnailers()) return 0;
+        std::fprintf(stderr, "peekora-regsvr: the desktop's thumbnailer entries could not be written\n");
+        return 1;
+    }
     if (!args.empty() && args[0] == "--associate") {
         std::vector<std::wstring> families;
         bool system = false;
