@@ -1,7 +1,7 @@
 // kde_preview_client: asks KDE's preview job for thumbnails as Dolphin does, for the KDE plugin's
 // end-to-end test.
-//   kde_preview_client previews SIZE OUT_DIR PLUGIN_ID FILE...
-//     One PreviewJob per file, one after the other, with only PLUGIN_ID enabled and thumbnails
+//   kde_preview_client previews SIZE OUT_DIR PLUGIN_ID[,PLUGIN_ID...] FILE...
+//     One PreviewJob per file, one after the other, with only the plugins named enabled and thumbnails
 //     saved to the shared cache (Dolphin's default). Prints per file, tab-separated:
 //       ok <file> <MIME type> <OUT_DIR/n.png> <worker>     the picture the job handed out, saved
 //       failed <file> <MIME type> - <worker>
@@ -12,6 +12,7 @@
 // Exit status 0 when every file got a picture, 1 otherwise, 2 for a usage error or a timeout.
 #include <KFileItem>
 #include <KIO/PreviewJob>
+#include <KPluginMetaData>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -43,7 +44,7 @@ QString ThumbnailWorkers() {
 
 int Previews(int size, const QString& outDir, const QString& plugin, const QStringList& files) {
     QTextStream out(stdout);
-    const QStringList enabled{plugin};
+    const QStringList enabled = plugin.split(QLatin1Char(','));
     int status = 0;
     int index = 0;
     for (const QString& file : files) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KdeRequest.h"
+#include "engine/Identifiers.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/MediaFixtures.h"
 #include "peekora_test/TempRoot.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Red over blue, 96 x 64: the top row tells a picture handed over upside down.
 constexpr const char* kRedOverBlue =
-    "-f lavfi -i color=c=0xd02020:s=96x32[a];color=c=0x2040d0:s=96x32[b];[a][b]vstack -frames:v 1";
+    "-f lavfi -i 'color=c=0xd02020:s=96x32[a];color=c=0x2040d0:s=96x32[b];[a][b]vstack' -frames:v 1";
 
 class KdeRequestTest : public RootTest {
 protected:
