@@ -76,10 +76,10 @@ photo=$m/photo.jpg
 } >"$photo"
 movie=$m/movie.swf
 python3 "$here/flash_movie.py" "$movie"
-# Failures: a Matroska file cut short and overwritten with noise after its head; a crafted movie;
-# a TGA picture whose extension the user's registry gives to another class.
+# Failures: a Matroska file whose EBML head is followed by noise; a crafted movie; a TGA picture
+# whose extension the user's registry gives to another class.
 damaged=$m/damaged.mkv
-head -c 4096 "$video" >"$damaged"
+head -c 48 "$video" >"$damaged"
 head -c 65536 /dev/urandom >>"$damaged"
 crafted=$m/crafted.swf
 python3 "$here/../../bench/limits/make_swf.py" wide-curves "$crafted"
