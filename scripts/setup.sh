@@ -15,6 +15,7 @@ packages=(
   tumbler dbus dbus-daemon
   ffmpegthumbnailer
   libgdk-pixbuf2.0-bin
+  libkf5kio-dev kio-extras ffmpegthumbs
 )
 
 missing=()

@@ -102,6 +102,25 @@ desktop_pixel() {
     od -An -tx1 | tr -d ' \n'
 }
 
+# PNG PROBES: one line for each probe whose colour is off by more than 40 in a channel; PROBES are
+# "X Y rrggbb" triples (percent of width and height, expected colour) separated by commas.
+desktop_probe_mismatches() {
+  local point x y want got c diff
+  local -a points
+  IFS=, read -ra points <<<"$2"
+  for point in "${points[@]}"; do
+    read -r x y want <<<"$point"
+    got=$(desktop_pixel "$1" "$x" "$y")
+    for c in 0 2 4; do
+      diff=$((16#${got:c:2} - 16#${want:c:2}))
+      if ((diff > 40 || diff < -40)); then
+        echo "pixel at $x%,$y% is #$got, expected about #$want"
+        break
+      fi
+    done
+  done
+}
+
 # PNG: its width and height as WxH.
 desktop_size() {
   ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$1"

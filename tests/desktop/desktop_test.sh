@@ -156,18 +156,9 @@ for file in "${files[@]}"; do
     fail_file "$file" "thumbnail is $size, not 256 on its longer side"
   fi
 
-  IFS=, read -ra points <<<"${probes[$file]}"
-  for point in "${points[@]}"; do
-    read -r x y want <<<"$point"
-    got=$(desktop_pixel "$thumb" "$x" "$y")
-    for i in 0 2 4; do
-      diff=$((16#${got:i:2} - 16#${want:i:2}))
-      if ((diff > 40 || diff < -40)); then
-        fail_file "$file" "pixel at $x%,$y% is #$got, expected about #$want"
-        break
-      fi
-    done
-  done
+  while IFS= read -r mismatch; do
+    fail_file "$file" "$mismatch"
+  done < <(desktop_probe_mismatches "$thumb" "${probes[$file]}")
   ((failures > failed_before)) || echo "ok: ${file#"$work/media/"} ($mime) -> $size"
 done
 

@@ -1,0 +1,68 @@
+// A thumbnail for KDE's thumbnail worker: registry lookup, the shell client's request, and the
+// bitmap's pixels copied out top-down.
+#include "KdeRequest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/Identifiers.h"
+#include "platform/com.h"
+#include "platform/fileapi.h"
+#include "platform/gdi.h"
+#include "platform/unique.h"
+#include "shellclient/HandlerLookup.h"
+#include "shellclient/ThumbnailRequest.h"
+
+namespace peekora {
+namespace {
+
+bool IsPeekoraHandler(const CLSID& clsid) {
+    return std::any_of(std::begin(kHandlers), std::end(kHandlers),
+                       [&](const HandlerIdentity& handler) { return handler.classId == clsid; });
+}
+
+// The bitmap's pixels, top row first; false for anything but a 32-bit DIB.
+bool CopyPixels(HBITMAP bitmap, KdePicture* picture) {
+    BITMAP bm{};
+    if (GetObjectW(bitmap, sizeof bm, &bm) < static_cast<int>(sizeof bm) || !bm.bmBits || bm.bmBitsPixel != 32 ||
+        bm.bmWidth <= 0 || bm.bmHeight == 0 || bm.bmWidthBytes < bm.bmWidth * 4) {
+        return false;
+    }
+    const bool bottomUp = bm.bmHeight > 0;
+    const auto width = static_cast<size_t>(bm.bmWidth);
+    const auto height = static_cast<size_t>(bottomUp ? bm.bmHeight : -bm.bmHeight);
+    const auto* bits = static_cast<const uint8_t*>(bm.bmBits);
+    picture->width = static_cast<uint32_t>(width);
+    picture->height = static_cast<uint32_t>(height);
+    picture->bgra.resize(width * height * 4);
+    for (size_t y = 0; y < height; ++y) {
+        const size_t stored = bottomUp ? height - 1 - y : y;
+        std::memcpy(picture->bgra.data() + y * width * 4, bits + stored * static_cast<size_t>(bm.bmWidthBytes),
+                    width * 4);
+    }
+    return true;
+}
+
+}  // namespace
+
+KdeOutcome MakeKdeThumbnail(const std::string& path, unsigned edge, KdePicture* picture) {
+    *picture = KdePicture{};
+    const HandlerLookup found = FindThumbnailHandler(FromUtf8(std::filesystem::path(path).extension().string()));
+    if (found.registryError != ERROR_SUCCESS) return KdeOutcome::kRegistryUnreadable;
+    if (!found.handler || !IsPeekoraHandler(*found.handler)) return KdeOutcome::kNotAssociated;
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    UniqueHBitmap bitmap;
+    const HRESULT hr = RequestThumbnail(*found.handler, DefaultProtocol(), FromUtf8(path),
+                                        std::clamp(edge, 1u, kKdeMaxEdge), bitmap.Put());
+    const bool made = SUCCEEDED(hr) && CopyPixels(bitmap.Get(), picture);
+    bitmap.Reset();
+    // The worker lives on between requests: handler libraries no object holds any more go, as
+    // they do when peekora-shell ends.
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    return made ? KdeOutcome::kMade : KdeOutcome::kNoPicture;
+}
+
+}  // namespace peekora
