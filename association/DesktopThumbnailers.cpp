@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -31,7 +30,7 @@ constexpr const char* kYieldPrefix = "peekora-yield-";
 constexpr const char* kNoneEntry = "peekora-none.thumbnailer";
 constexpr const char* kSuffix = ".thumbnailer";
 // An entry larger than this is not a thumbnailer entry.
-constexpr std::streamsize kMaxEntryBytes = 256 * 1024;
+constexpr off_t kMaxEntryBytes = 256 * 1024;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -202,14 +201,28 @@ DesktopPaths DesktopPaths::Current() {
 }
 
 std::optional<ThumbnailerEntry> ReadThumbnailerEntry(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) return std::nullopt;
+    // A regular file only, read whole within the limit: a pipe or a device there must not stall.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxEntryBytes) {
+        text.resize(static_cast<size_t>(st.st_size));
+        size_t size = 0;
+        while (size < text.size()) {
+            const ssize_t got = read(fd, text.data() + size, text.size() - size);
+            if (got <= 0) break;
+            size += static_cast<size_t>(got);
+        }
+        text.resize(size);
+    }
+    close(fd);
+    if (text.empty()) return std::nullopt;
     ThumbnailerEntry entry;
     bool inGroup = false, any = false;
-    std::streamsize read = 0;
-    for (std::string line; std::getline(file, line);) {
-        read += static_cast<std::streamsize>(line.size()) + 1;
-        if (read > kMaxEntryBytes) return std::nullopt;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '[') {
             inGroup = line == "[Thumbnailer Entry]";
             any = any || inGroup;

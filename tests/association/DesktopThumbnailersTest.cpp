@@ -2,6 +2,7 @@
 // Peekora's entry with the engine settings on its command line, the others back to the entry that
 // claims them next (or to none), and the saved thumbnails of the types that changed hands go.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,10 @@ protected:
 };
 
 TEST_F(DesktopThumbnailersTest, AssociatedTypesArePeekorasAndTheRestGoBack) {
+    // A pipe and an entry without Exec, read first, are no entries (and the pipe must not stall).
+    fs::create_directories(paths_.dataFolders[0]);
+    ASSERT_EQ(mkfifo((paths_.dataFolders[0] + "/pipe.thumbnailer").c_str(), 0644), 0);
+    WriteText(paths_.dataFolders[0] + "/broken.thumbnailer", "[Thumbnailer Entry]\nMimeType=video/mp4;\n");
     FormatAssociator video(VideoFamily());
     ASSERT_TRUE(SUCCEEDED(video.Associate(L".mkv")));
     ASSERT_TRUE(SyncDesktopThumbnailers(paths_));

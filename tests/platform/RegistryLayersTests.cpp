@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <string>
 
 #include "peekora_test/ChildProcess.h"
@@ -75,9 +76,9 @@ TEST_F(RegistryLayersTest, UserKeysComeFirstAndMachineKeysFillIn) {
     });
 }
 
-// A private registry (in a child: it lasts for the rest of the process) hides the user's file,
-// takes writes in memory and still reads the machine's keys after its own.
-TEST_F(RegistryLayersTest, APrivateRegistryHidesTheUsersFileAndKeepsItsWrites) {
+// A private registry (in a child: it lasts for the rest of the process) starts as a copy of the
+// user's file, takes writes in memory only and still reads the machine's keys after its own.
+TEST_F(RegistryLayersTest, APrivateRegistryCopiesTheUsersAndKeepsItsWrites) {
     AsMachine([] {
         ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both", L"machine"), ERROR_SUCCESS);
         ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"MachineOnly", L"machine"), ERROR_SUCCESS);
@@ -91,8 +92,8 @@ TEST_F(RegistryLayersTest, APrivateRegistryHidesTheUsersFileAndKeepsItsWrites) {
         const auto expect = [&](const wchar_t* name, const wchar_t* want) {
             if (Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", name) != want) ++failures;
         };
-        expect(L"Both", L"machine");  // the user's file is not read
-        expect(L"UserOnly", L"<missing>");
+        expect(L"Both", L"user");
+        expect(L"UserOnly", L"user");
         expect(L"MachineOnly", L"machine");
         if (SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both", L"private") != ERROR_SUCCESS) ++failures;
         expect(L"Both", L"private");
@@ -103,6 +104,18 @@ TEST_F(RegistryLayersTest, APrivateRegistryHidesTheUsersFileAndKeepsItsWrites) {
     // Neither the user's file nor the machine's took the private write.
     EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both"), L"user");
     AsMachine([] { EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both"), L"machine"); });
+
+    // Where the user's file is damaged, the private registry starts empty and works.
+    std::ofstream(user_.File("registry.db"), std::ios::binary | std::ios::trunc) << "not a database";
+    EXPECT_EQ(InChild(false, [] {
+                  peekora::UsePrivateRegistry();
+                  if (Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"MachineOnly") != L"machine") return 1;
+                  return SetString(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both", L"private") == ERROR_SUCCESS &&
+                                 Read(HKEY_LOCAL_MACHINE, L"Software\\Vendor", L"Both") == L"private"
+                             ? 0
+                             : 2;
+              }),
+              0);
 }
 
 TEST_F(RegistryLayersTest, WritesThroughAMachineKeyGoToTheUsersRegistry) {

@@ -192,6 +192,25 @@ TEST_F(AssociateTest, SettingsOnTheCommandLineReplaceTheUsersRegistry) {
     EXPECT_EQ(stored, 5u);
 }
 
+// The sizes of HiDPI screens (512, 1024) are made from the frame, not stretched from 256; the
+// path protocol stops at 1024.
+TEST_F(AssociateTest, LargeSizesAreMadeAtTheSizeAsked) {
+    ASSERT_EQ(RunRegsvr("--associate video").exitCode, 0);
+    const std::string clip = MakeMediaFixture(root_.Path(), "wide.mkv",
+                                              "-f lavfi -i testsrc2=size=1280x720:rate=10:duration=1 -c:v mpeg4 -f matroska");
+    const struct {
+        const char* size;
+        const char* want;
+    } cases[] = {{"256", "256x144"}, {"512", "512x288"}, {"1024", "1024x576"}, {"4096", "1024x576"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const ShellLine line = Shell(std::string("thumbnail -s ") + c.size + " " + Quote(clip) + " " +
+                                     Quote(root_.File(std::string(c.size) + ".png")));
+        EXPECT_EQ(line.status, 0) << line.fields[2];
+        EXPECT_EQ(line.fields[3], c.want);
+    }
+}
+
 TEST_F(AssociateTest, ByContentTheHandlersJudgeAFileWithoutAKnownExtension) {
     ASSERT_EQ(RunRegsvr("--associate all").exitCode, 0);
     struct Case {

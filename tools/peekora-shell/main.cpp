@@ -62,6 +62,9 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNotWritten = 3;
 constexpr int kExitRegistry = 4;
 
+// The largest picture the shell's thumbnail protocol gives.
+constexpr UINT kShellThumbnailEdge = 256;
+
 struct Options {
     UINT size = 256;
     std::optional<RequestProtocol> protocol;
@@ -84,7 +87,8 @@ int Usage(const char* message) {
                  "       peekora-shell handlers\n"
                  "       peekora-shell types\n"
                  "       peekora-shell --version\n"
-                 "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6).\n");
+                 "The default protocol is stream (extract when PEEKORA_WINDOWS_VERSION is below 6, or\n"
+                 "for a SIZE above 256, up to 1024).\n");
     return kExitUsage;
 }
 
@@ -308,7 +312,10 @@ int RunThumbnail(int argc, char** argv) {
         fs::create_directories(options.outDir, ec);
         if (!fs::is_directory(options.outDir)) return Usage(("cannot create " + options.outDir).c_str());
     }
-    RequestProtocol protocol = options.protocol.value_or(peekora::DefaultProtocol());
+    // The shell's thumbnail protocol stops at 256 pixels; the path protocol makes pictures up to
+    // 1024 from the frame's own pixels, as desktops ask for on HiDPI screens (512 and 1024).
+    RequestProtocol protocol =
+        options.protocol.value_or(options.size > kShellThumbnailEdge ? RequestProtocol::Path : peekora::DefaultProtocol());
     if (!options.settings.empty()) UseSettings(options.settings);
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -81,10 +81,11 @@ PEEKORA_API std::optional<std::wstring> ReadRegistryString(HKEY key, const std::
 // ERROR_ACCESS_DENIED, as a key whose permissions deny the user would; `refused` false lifts it.
 // This stands in for the platform's key security, so that callers' error paths can be exercised.
 PEEKORA_API LONG SetKeyWritesRefused(HKEY root, LPCWSTR subKey, bool refused);
-// From now on the process's own registry (the user's, which every write goes to) is an empty one
-// in memory, private to the process: the user's database file is neither read nor written again,
-// and the installation's machine-wide registry is still read after it. For a program that is
-// handed its settings (on its command line) where the user's files cannot be seen. Keys opened
-// before stay bound to what they were opened in; open keys again after the call.
+// From now on the process's own registry (the user's, which every write goes to) is a copy in
+// memory, private to the process, of what the user's database file holds now (empty where it
+// cannot be read): the file is neither read nor written again, and the installation's
+// machine-wide registry is still read after it. For a program that is handed settings (on its
+// command line) that must win over the user's for this run only, also where the user's files
+// cannot be seen. Keys opened before stay bound to what they were opened in; open them again.
 PEEKORA_API void UsePrivateRegistry();
 }  // namespace peekora

@@ -142,6 +142,22 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// Copies the registry database below `root`, when one can be read, into `target`; a file that is
+// missing, locked or no registry leaves `target` as it was.
+void CopyInto(sqlite3* target, const std::string& root) {
+    if (root.empty()) return;
+    const std::string path = root + "/registry.db";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection source(raw);
+    if (rc != SQLITE_OK) return;
+    sqlite3_busy_timeout(source.get(), kReadBusyTimeoutMs);
+    if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source.get(), "main")) {
+        sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+}
+
 }  // namespace
 
 // One IMMEDIATE transaction: rolled back unless committed.
@@ -189,17 +205,21 @@ void RegistryStore::MakePrivate() {
     std::lock_guard lock(mutex_);
     if (mode_ == Mode::kPrivate) return;
     Close();
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection db(raw);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kRefusalsSchema, nullptr, nullptr, nullptr);
-    // Without memory for the registry, the next call answers from an empty stand-in again; the
-    // store stays private either way, so the file is never used.
-    if (rc != SQLITE_OK || Adopt(std::move(db), Mode::kPrivate) != ERROR_SUCCESS) {
-        Close();
-        mode_ = Mode::kPrivate;
+    // A copy of the file where it can be read; an empty registry where it cannot, or where the
+    // copy is no registry.
+    for (const bool copy : {true, false}) {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        Connection db(raw);
+        if (rc == SQLITE_OK && copy) CopyInto(db.get(), root_());
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), kRefusalsSchema, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && Adopt(std::move(db), Mode::kPrivate) == ERROR_SUCCESS) return;
     }
+    // Without memory for a registry every call fails; the store stays private all the same, so
+    // the file is never used.
+    Close();
+    mode_ = Mode::kPrivate;
 }
 
 LONG RegistryStore::EnsureOpen(Access access) {
