@@ -15,6 +15,7 @@ packages=(
   tumbler dbus dbus-daemon
   ffmpegthumbnailer
   libgdk-pixbuf2.0-bin
+  xvfb xauth xdotool python3-xlib
 )
 
 missing=()
