@@ -289,6 +289,7 @@ TEST_F(OutputDropTest, LanguageSwitchDuringAJobAsksAndReportsTheJob) {
         peekora::conf::CPeekoraConfDlg window(ShippedLocation());
         window.Create(nullptr);
         CTabTest& testing = window.Testing();
+        testing.RefreshExtensions();  // as showing the page does
         ASSERT_EQ(testing.CurrentMode(), CTabTest::kOutputToFile);
         boxes_.clear();
         // The page stays busy until it has handled the job's last message, which needs this thread.
@@ -307,7 +308,11 @@ TEST_F(OutputDropTest, LanguageSwitchDuringAJobAsksAndReportsTheJob) {
         ASSERT_EQ(boxes_.size(), 2u);
         EXPECT_TRUE(boxes_[1].text.startsWith(QString::fromUtf8(c.jobBox))) << boxes_[1].text.toStdString();
         EXPECT_EQ(window.Tabs()->tabText(0), QString::fromUtf8(c.firstTab));
+        EXPECT_EQ(fs::exists(top_ + "/top.mkv.png"), !c.answer);
         fs::remove(top_ + "/top.mkv.png");
+        // The language is process-wide: the next test starts in English again.
+        answer_ = true;
+        window.SelectLanguage(QStringLiteral("English"), false);
     }
 }
 
