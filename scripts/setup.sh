@@ -16,6 +16,7 @@ packages=(
   ffmpegthumbnailer
   libgdk-pixbuf2.0-bin
   libkf5kio-dev kio-extras ffmpegthumbs
+  xvfb xauth xdotool python3-xlib
 )
 
 missing=()

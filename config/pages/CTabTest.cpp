@@ -24,11 +24,10 @@
 #include "shell/PluralRules.h"
 #include "shell/RegistryValues.h"
 #include "shell/Resources.h"
-#include "shellclient/ThumbnailRequest.h"
 #include "platform/drives.h"
-#include "platform/emptyvolumecache.h"
 #include "platform/shell.h"
 #include "shell/COpenFolderDialog.h"
+#include "workers/CacheClearing.h"
 #include "workers/DeleteThumbsDb.h"
 #include "workers/EnumerateFolder.h"
 #include "workers/FillCacheWorker.h"
@@ -84,9 +83,12 @@ constexpr int kLeftAlone = 257;
 constexpr int kCannotInvokeCache = 122;
 constexpr int kScanningDrive = 172;
 constexpr int kCacheCleared = 126;
-constexpr int kClearingStillRunning = 127;
-constexpr int kClearingStarted = 128;
 constexpr int kNotOnThisSystem = 173;
+constexpr int kClearQuestion = 258;
+constexpr int kNotCleared = 259;
+constexpr int kStopForLanguage = 262;
+constexpr int kCountingCache = 263;
+constexpr int kClearingCache = 264;
 
 const wchar_t* const kShellExplorerKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer";
 constexpr int kSizeChoices[] = {64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 256};
@@ -162,6 +164,9 @@ QImage CTabTest::RightPicture() const {
 
 void CTabTest::OnInitDialog() {
     targetZone_ = new CDragDropStatic(Item(kTargetZone), this);
+    // The picture panels say "Drop files and folders here": their frames and pictures take drops
+    // as the target zone does.
+    for (int id : {kLeftFrame, kRightFrame, kLeftPanel, kRightPanel}) new CDragDropStatic(Item(id), this);
     SetBusy(false);
     auto* progress = ItemAs<QProgressBar>(kProgress);
     progress->setRange(0, 100);
@@ -235,7 +240,7 @@ void CTabTest::OnDestroyWindow() {
     // The window goes (a language change re-creates it): the job is stopped and waited for, and
     // what it posted meanwhile is dropped with its payloads.
     StopAndJoinWorker();
-    for (int kind = 0; kind <= static_cast<int>(WorkerMessageKind::FolderWalkFinished); ++kind) {
+    for (int kind = 0; kind < kWorkerMessageKinds; ++kind) {
         QCoreApplication::removePostedEvents(this, RegisteredMessage(static_cast<WorkerMessageKind>(kind)));
     }
     busy = 0;
@@ -385,14 +390,42 @@ void CTabTest::ClearCache() {
         ClearThumbsDb(picker.GetFolder());
         return;
     }
-    // The desktop has no list of open folder windows to offer for closing: the purge starts at once.
-    ComPtr<IEmptyVolumeCache2> cleaner;
-    if (FAILED(CoCreateInstance(CLSID_ThumbnailCacheCleaner, nullptr, CLSCTX_INPROC_SERVER, IID_IEmptyVolumeCache2,
-                                cleaner.ReleaseAndGetVoidAddress()))) {
-        return ErrorBox(this, kCannotInvokeCache);
+    if (IsBusy()) return;
+    // Counting walks the cache folders, which may be large: the worker counts, and the question
+    // comes when it reports (OnCacheSurveyed).
+    SetBusy(true);
+    ItemAs<QProgressBar>(kProgress)->setRange(0, 0);
+    ItemAs<QLabel>(kStatus)->setText(Resources::String(kCountingCache));
+    StartWorker(std::thread(SurveyCacheWorker, static_cast<QObject*>(this)));
+}
+
+void CTabTest::OnCacheSurveyed(const WorkerMessage& message) {
+    // Stopped before the question: nothing was removed, and nothing is asked.
+    if (processingStop) return SetBusy(false);
+    QStringList places;
+    for (const std::wstring& place : message.files) places << QString::fromStdWString(place);
+    if (!QuestionBox(this, kClearQuestion, {static_cast<int64_t>(message.first), places.join('\n')})) {
+        ItemAs<QLabel>(kStatus)->clear();
+        return SetBusy(false);
     }
-    if (FAILED(cleaner->Purge(0, nullptr))) return InformationBox(this, kClearingStillRunning);
-    SuccessBox(this, kClearingStarted);
+    ItemAs<QLabel>(kStatus)->setText(Resources::String(kClearingCache));
+    StartWorker(std::thread(PurgeCacheWorker, static_cast<QObject*>(this)));
+}
+
+void CTabTest::OnCachePurged(const WorkerMessage& message) {
+    ItemAs<QLabel>(kStatus)->clear();
+    SetBusy(false);
+    const int outcome = static_cast<int>(message.second);
+    switch (outcome) {
+        case 0:
+            return SuccessBox(this, kCacheCleared);
+        case kClearingStillRunningText:
+            return InformationBox(this, kClearingStillRunningText);
+        case kCannotInvokeCacheText:
+            return ErrorBox(this, kCannotInvokeCache);
+        default:
+            return ErrorBox(this, kNotCleared, {static_cast<int64_t>(message.first), Resources::String(outcome)});
+    }
 }
 
 void CTabTest::ClearThumbsDb(const QString& folder) {
@@ -411,6 +444,22 @@ void CTabTest::ClearThumbsDb(const QString& folder) {
 void CTabTest::Stop() {
     processingStop = true;
     enumerationStop = true;
+}
+
+bool CTabTest::EndJobForLanguageChange() {
+    if (!IsBusy()) return true;
+    if (!QuestionBox(this, kStopForLanguage)) return false;
+    // Each round stops the running worker, waits for it and handles what it posted here, so its
+    // stop or summary box shows now. A finished folder walk starts the job it found in that
+    // handling; the stop flags stay set, so that job ends at once in the next round. The
+    // clearing's purge cannot be stopped: it is waited for and its outcome shown.
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds && IsBusy(); ++round) {
+        Stop();
+        JoinWorker();
+        QCoreApplication::sendPostedEvents(this, 0);
+    }
+    return true;
 }
 
 void CTabTest::WalkDroppedItems(const QStringList& items) {
@@ -450,6 +499,9 @@ void CTabTest::ProcessFiles(std::vector<std::wstring> files, uint64_t folderCoun
     job->forceUpdate = true;
     job->extensionHandlers = extensionHandlers_;
     job->thumbnailSize = ThumbnailSize();
+    job->directRendering = CurrentMode() == kSystemVsPeekora;
+    job->associatedExtensions = associatedSet_;
+    job->renderDirect = directRenderer_;
 
     if (CurrentMode() != kOutputToFile) {
         StartWorker(std::thread(version_.PreVista() ? RefreshThumbsDbWorker : RefreshCacheWorker, std::move(job)));
@@ -520,6 +572,12 @@ void CTabTest::OnMessage(WorkerMessage& message) {
             status->setText(FormatText(Resources::String(kScanningDrive), {QString::fromStdWString(message.path)}));
             ItemAs<QLabel>(kCounter)->setText(QStringLiteral("0/%1").arg(message.first));
             return;
+        case WorkerMessageKind::CacheSurveyed:
+            JoinWorker();
+            return OnCacheSurveyed(message);
+        case WorkerMessageKind::CachePurged:
+            JoinWorker();
+            return OnCachePurged(message);
         case WorkerMessageKind::FillCacheScanFinished: {
             auto* progress = ItemAs<QProgressBar>(kProgress);
             progress->setRange(0, static_cast<int>(std::min<uint64_t>(message.first, INT_MAX)));
@@ -539,7 +597,7 @@ void CTabTest::OnProgress(WorkerMessage& message) {
             ShowInPanel(ItemAs<QLabel>(kLeftPanel), FitToPanel(ImageOfBitmap(record.cachedPicture.Get())));
             ShowInPanel(ItemAs<QLabel>(kRightPanel), FitToPanel(fresh));
         } else {
-            ShowSystemPanels(record.path, fresh);
+            ShowSystemPanels(record, fresh);
         }
     }
     StepProgress();
@@ -587,35 +645,14 @@ void CTabTest::ShowDefault(QLabel* panel) {
     panel->setPixmap(QPixmap::fromImage(picture));
 }
 
-void CTabTest::ShowSystemPanels(const std::wstring& path, const QImage& picture) {
-    auto* left = ItemAs<QLabel>(kLeftPanel);
-    auto* right = ItemAs<QLabel>(kRightPanel);
-    if (picture.isNull()) {
-        RenderDirect(path);
-        ShowDefault(left);
-        return;
-    }
+void CTabTest::ShowSystemPanels(const ProgressRecord& record, const QImage& picture) {
+    // The worker rendered the file directly where the system's picture is not Peekora's own: an
+    // associated file went through Peekora's handler already, and both sides are that picture.
     const QImage fitted = FitToPanel(picture);
-    // An associated file went through Peekora's handler already: both sides are that picture.
-    if (InSet(associatedSet_, path)) {
-        ShowInPanel(right, fitted);
-    } else {
-        RenderDirect(path);
-    }
-    ShowInPanel(left, fitted);
-}
-
-void CTabTest::RenderDirect(const std::wstring& path) {
-    auto* right = ItemAs<QLabel>(kRightPanel);
-    const auto handler = extensionHandlers_.find(LowerExtension(path));
-    HBITMAP bitmap = nullptr;
-    // Shell items come from SHCreateItemFromParsingName, which systems before version 6 lack.
-    if (handler == extensionHandlers_.end() || !ShellItemFactory::Load() ||
-        FAILED(RequestThumbnail(handler->second, RequestProtocol::Item, path, kPanelEdge, &bitmap))) {
-        return ShowDefault(right);
-    }
-    const UniqueHBitmap owned(bitmap);
-    ShowInPanel(right, FitToPanel(ImageOfBitmap(owned.Get())));
+    QImage own = FitToPanel(ImageOfBitmap(record.directPicture.Get()));
+    if (own.isNull() && !fitted.isNull() && InSet(associatedSet_, record.path)) own = fitted;
+    ShowInPanel(ItemAs<QLabel>(kRightPanel), own);
+    ShowInPanel(ItemAs<QLabel>(kLeftPanel), fitted);
 }
 
 void CTabTest::StartWorker(std::thread worker) {

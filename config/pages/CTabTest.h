@@ -1,6 +1,7 @@
-// The Testing and Cache page: files and folders dropped on its target zone are thumbnailed again
-// on a worker thread, and the page shows the cached and the new picture side by side, or the
-// system's and Peekora's own rendering, or writes each thumbnail beside its file as a PNG file.
+// The Testing and Cache page: files and folders dropped on its target zone or on either picture
+// panel are thumbnailed again on a worker thread, and the page shows the cached and the new
+// picture side by side, or the system's and Peekora's own rendering, or writes each thumbnail
+// beside its file as a PNG file. Every job, the cache clearing too, runs on a worker thread.
 #pragma once
 
 #include <QImage>
@@ -50,13 +51,21 @@ public:
     void FillCache();
     // The roots the fill walks, as the drive boxes choose them.
     std::vector<std::wstring> DrivesToFill() const;
-    // Clear Thumbnail Cache: purges the desktop's thumbnail cache (version 6 and later), or asks
-    // for a folder and deletes its Thumbs.db stores (before).
+    // Clear Thumbnail Cache (version 6 and later): counts what the clearing would remove on a
+    // worker, asks with that count and the places it clears, and on Yes clears the desktop's
+    // thumbnail cache and Peekora's own on a worker, then tells what was left and why. Before
+    // version 6 it asks for a folder and deletes its Thumbs.db stores.
     void ClearCache();
     // The clearing of Thumbs.db stores below `folder` ("Recursive" decides about subfolders).
     void ClearThumbsDb(const QString& folder);
     // Stop: asks the running job to end after its current file.
     void Stop();
+    // Before the pages are re-created in another language: true when no job runs, or when the
+    // user agrees to stop the running one; the job is then stopped and waited for here, and what
+    // it reports (its summary or stop box) is shown before the page goes. False keeps the job.
+    bool EndJobForLanguageChange();
+    // Replaces the System vs. PK mode's direct rendering (tests watch where and when it runs).
+    void SetDirectRenderer(DirectRenderer renderer) { directRenderer_ = std::move(renderer); }
     // What the panels show now (left: 1049, right: 1063).
     QImage LeftPicture() const;
     QImage RightPicture() const;
@@ -82,8 +91,9 @@ private:
     void StepProgress();
     void ShowInPanel(QLabel* panel, const QImage& picture);
     void ShowDefault(QLabel* panel);
-    void ShowSystemPanels(const std::wstring& path, const QImage& picture);
-    void RenderDirect(const std::wstring& path);
+    void ShowSystemPanels(const ProgressRecord& record, const QImage& picture);
+    void OnCacheSurveyed(const WorkerMessage& message);
+    void OnCachePurged(const WorkerMessage& message);
     void StartWorker(std::thread worker);
     // Waits for a worker that has posted its last message.
     void JoinWorker();
@@ -101,6 +111,7 @@ private:
     QImage rightDefault_;
     QImage leftPicture_;
     QImage rightPicture_;
+    DirectRenderer directRenderer_;
     std::thread worker_;
 };
 

@@ -129,8 +129,9 @@ void CPeekoraConfDlg::OnInitDialog() {
         }
     }
     connect(combo, &QComboBox::activated, this, [this, combo](int index) {
-        if (index >= 0) ApplySelectedLanguage(combo->itemText(index), true);
+        if (index >= 0 && !ApplySelectedLanguage(combo->itemText(index), true)) combo->setCurrentIndex(shownLanguage_);
     });
+    shownLanguage_ = combo->currentIndex();
     connect(ItemAs<QPushButton>(kExitButton), &QPushButton::clicked, this, &CPeekoraConfDlg::OnExit);
 
     CreatePages();
@@ -203,15 +204,16 @@ bool CPeekoraConfDlg::SelectLanguage(const QString& name, bool remember) {
     for (const auto& entry : languages_) {
         const QString listed = QString::fromStdWString(entry.first);
         if (!listed.startsWith(name, Qt::CaseInsensitive)) continue;
-        ApplySelectedLanguage(listed, remember);
-        const int index = LanguageCombo()->findText(listed);
-        LanguageCombo()->setCurrentIndex(index);
+        if (!ApplySelectedLanguage(listed, remember)) return false;
+        LanguageCombo()->setCurrentIndex(shownLanguage_);
         return true;
     }
     return false;
 }
 
-void CPeekoraConfDlg::ApplySelectedLanguage(const QString& name, bool remember) {
+bool CPeekoraConfDlg::ApplySelectedLanguage(const QString& name, bool remember) {
+    // Re-creating the pages would end a running Testing job unseen: the user decides first.
+    if (testing_->IsCreated() && !testing_->EndJobForLanguageChange()) return false;
     const auto it = languages_.find(name.toStdWString());
     const uint16_t id = it == languages_.end() ? 0 : it->second;
     language_.SetCurrentLanguage(id);
@@ -221,6 +223,8 @@ void CPeekoraConfDlg::ApplySelectedLanguage(const QString& name, bool remember) 
     RecreatePages();
     PlaceControls();
     if (remember) WriteStringNativeCounts(kConfigurationKey, L"Language", name.toStdWString());
+    shownLanguage_ = LanguageCombo()->findText(name);
+    return true;
 }
 
 void CPeekoraConfDlg::OnExit() {

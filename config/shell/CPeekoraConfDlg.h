@@ -49,7 +49,7 @@ public:
 
     // Switches to the language listed as `name` (the first listed name it begins, ignoring case),
     // re-creating the pages; with `remember` the name is stored as "Language". False when no
-    // listed name matches.
+    // listed name matches, or when a running Testing job is kept (the user answered No).
     bool SelectLanguage(const QString& name, bool remember);
     // The Exit button: closes, unless no video format is associated and the user answers No.
     void OnExit();
@@ -62,7 +62,8 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void ApplySelectedLanguage(const QString& name, bool remember);
+    // False, with nothing changed, when the user keeps a running Testing job.
+    bool ApplySelectedLanguage(const QString& name, bool remember);
     void ReloadTexts();
     void CreatePages();
     void RecreatePages();
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<CTabAbout> about_;
     ProgramLocation location_;
     QToolButton* aboutButton_ = nullptr;
+    int shownLanguage_ = -1;  // the list's row of the language shown
 };
 
 }  // namespace peekora::conf

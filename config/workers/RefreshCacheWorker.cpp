@@ -1,12 +1,15 @@
 // The refresh worker: three requests per file to the system thumbnail cache (the cached picture,
 // a 256-pixel regeneration that stores the thumbnail, the new picture) and a look whether the
-// thumbnail was stored, a rest for the cache every few hundred files, and the summary.
+// thumbnail was stored, Peekora's own rendering where the page compares it, a rest for the cache
+// every few hundred files, and the summary.
 #include "RefreshCacheWorker.h"
 
 #include <chrono>
 #include <optional>
 #include <thread>
 
+#include "EnumerateFolder.h"
+#include "ExtensionRules.h"
 #include "ForceUpdateScope.h"
 #include "FormatElapsed.h"
 #include "StopFlags.h"
@@ -14,6 +17,7 @@
 #include "WorkerApartment.h"
 #include "WorkerMessages.h"
 #include "platform/thumbcache.h"
+#include "shellclient/ThumbnailRequest.h"
 
 namespace peekora::conf {
 namespace {
@@ -74,7 +78,23 @@ void RestUnlessStopped(int milliseconds) {
     }
 }
 
+// System vs. PK: the handler's own picture of a file whose cache picture is not already
+// Peekora's. Rendered here, off the page's thread: one request may take the whole request budget.
+UniqueHBitmap DirectPicture(const RefreshJob& job, const std::wstring& path, bool haveSystemPicture) {
+    const std::wstring extension = LowerExtension(path);
+    if (haveSystemPicture && !extension.empty() && ContainsExtension(job.associatedExtensions, extension)) return {};
+    const auto handler = job.extensionHandlers.find(extension);
+    if (handler == job.extensionHandlers.end()) return {};
+    return job.renderDirect ? job.renderDirect(path, handler->second) : RenderWithHandler(path, handler->second);
+}
+
 }  // namespace
+
+UniqueHBitmap RenderWithHandler(const std::wstring& path, const CLSID& handler) {
+    HBITMAP bitmap = nullptr;
+    if (FAILED(RequestThumbnail(handler, RequestProtocol::Item, path, kDisplaySize, &bitmap))) return {};
+    return UniqueHBitmap(bitmap);
+}
 
 void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
     const int64_t frequency = PerformanceFrequency();
@@ -113,6 +133,7 @@ void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
         if (SUCCEEDED(stored) && SUCCEEDED(shown) && record->newPicture && HeldAtStoredSize(cache.Get(), item.Get())) {
             ++made;
         }
+        if (job->directRendering) record->directPicture = DirectPicture(*job, path, record->newPicture.Get() != nullptr);
         ++processed;
         auto progress = std::make_unique<WorkerMessage>(WorkerMessageKind::RefreshCacheProgress);
         progress->progress = std::move(record);

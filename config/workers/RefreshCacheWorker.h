@@ -13,4 +13,8 @@ namespace peekora::conf {
 // out ends with exactly one of those three, so the page always becomes idle again.
 void RefreshCacheWorker(std::unique_ptr<RefreshJob> job);
 
+// The direct rendering the page uses: the handler asked through its shell-item protocol at the
+// panels' size, in the calling thread's apartment.
+UniqueHBitmap RenderWithHandler(const std::wstring& path, const CLSID& handler);
+
 }  // namespace peekora::conf

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "platform/unique.h"
 
 namespace peekora::conf {
+
+// Peekora's own rendering of a file by the handler `handler`, at the panels' size; empty when
+// the handler gives no picture. Runs on the worker's thread.
+using DirectRenderer = std::function<UniqueHBitmap(const std::wstring& path, const CLSID& handler)>;
 
 struct RefreshJob {
     QObject* owner = nullptr;  // receives the messages; outlives the worker (the page joins it)
@@ -25,6 +30,12 @@ struct RefreshJob {
     // `pauseMilliseconds` (a Stop ends the rest early).
     uint64_t pauseEvery = 500;
     int pauseMilliseconds = 5000;
+    // System vs. PK: each file whose handler picture is not already Peekora's (no picture, or an
+    // extension outside `associatedExtensions`) is also rendered by `renderDirect` with the
+    // handler `extensionHandlers` names for it.
+    bool directRendering = false;
+    std::vector<std::wstring> associatedExtensions;
+    DirectRenderer renderDirect;
 };
 
 // One processed file: its path and the pictures the worker obtained (each may be empty). The
@@ -33,6 +44,7 @@ struct ProgressRecord {
     std::wstring path;
     UniqueHBitmap newPicture;
     UniqueHBitmap cachedPicture;
+    UniqueHBitmap directPicture;  // System vs. PK: Peekora's own rendering, when one was made
 };
 
 struct SummaryRecord {

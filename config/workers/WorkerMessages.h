@@ -24,7 +24,10 @@ enum class WorkerMessageKind {
     OutputFileProgress,     // path: the file just written
     OutputFileFinished,     // summary
     FolderWalkFinished,     // files, first: folders walked (the drop's walk, before the job)
+    CacheSurveyed,          // first: entries the clearing would remove; files: the places it clears
+    CachePurged,            // first: entries left; second: string number of the outcome (0: all went)
 };
+inline constexpr int kWorkerMessageKinds = static_cast<int>(WorkerMessageKind::CachePurged) + 1;
 
 // The Qt event type registered for a message's name ("WM_REFRESHCACHE_PROGRESS", ...).
 QEvent::Type RegisteredMessage(WorkerMessageKind kind);

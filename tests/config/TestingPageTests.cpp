@@ -1,5 +1,7 @@
 // The Testing page: its size box, its modes, drops arriving as a file manager sends them (a
-// text/uri-list), the summaries, and the refresh through the desktop's thumbnail cache.
+// text/uri-list) on the target zone and the picture panels, the summaries, the refresh through the
+// desktop's thumbnail cache with Peekora's direct rendering off the page's thread, the clearing of
+// the caches after a question, and a language switch during a job.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -8,17 +10,25 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 
 #include "ConfTestSupport.h"
 #include "ImageStoreSupport.h"
 #include "FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabTest.h"
+#include "platform/fileapi.h"
+#include "shell/CPeekoraConfDlg.h"
+#include "workers/RefreshCacheWorker.h"
+#include "workers/WorkerMessages.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/MediaFixtures.h"
 #include "platform/gdi.h"
@@ -32,6 +42,10 @@ using peekora::conf::CTabTest;
 
 constexpr int kSizeBox = 1082;
 constexpr int kTargetZone = 1065;
+constexpr int kLeftFrame = 1073;
+constexpr int kRightFrame = 1074;
+constexpr int kLeftPanel = 1049;
+constexpr int kRightPanel = 1063;
 
 class TestingPageTest : public ConfTest {
 protected:
@@ -46,14 +60,14 @@ protected:
         ConfTest::TearDown();
         EXPECT_EQ(peekora::LiveBitmapCount(), 0);
     }
-    // Drops `paths` on the target zone as a file manager does, as file: addresses. Answers whether
-    // the zone accepted the drag as it entered.
-    bool Drop(const std::vector<std::string>& paths, const QList<QUrl>& extra = {}) {
+    // Drops `paths` on the control `target` as a file manager does, as file: addresses. Answers
+    // whether the control accepted the drag as it entered.
+    bool Drop(const std::vector<std::string>& paths, const QList<QUrl>& extra = {}, int target = kTargetZone) {
         QMimeData data;
         QList<QUrl> urls = extra;
         for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
         data.setUrls(urls);
-        QWidget* zone = page_->Item(kTargetZone);
+        QWidget* zone = page_->Item(target);
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(zone, &enter);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -243,6 +257,65 @@ TEST_F(OutputDropTest, StopDuringTheJobReportsWhatWasWritten) {
     EXPECT_FALSE(page_->IsBusy());
 }
 
+// The panels' tooltips say "Drop files and folders here": their frames and pictures take a drop as
+// the target zone does.
+TEST_F(OutputDropTest, PicturePanelsTakeDropsAsTheTargetZoneDoes) {
+    for (int target : {kLeftFrame, kRightFrame, kLeftPanel, kRightPanel}) {
+        SCOPED_TRACE(target);
+        fs::remove(top_ + "/top.mkv.png");
+        boxes_.clear();
+        EXPECT_TRUE(Drop({top_ + "/top.mkv"}, {}, target));
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_TRUE(fs::exists(top_ + "/top.mkv.png"));
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_TRUE(LastBoxText().starts_with("Successfully processed 0 folders.\nProcessed 1 file.")) << LastBoxText();
+    }
+}
+
+// A language switch re-creates the pages. While a job runs it asks first: No keeps the job and the
+// language, and the job ends with its own summary; Yes stops the job and shows its stop box before
+// the pages are made again in the new language. The job is never dropped unseen.
+TEST_F(OutputDropTest, LanguageSwitchDuringAJobAsksAndReportsTheJob) {
+    struct Case {
+        bool answer;
+        const char* jobBox;
+        const char* firstTab;
+    } const cases[] = {
+        {false, "Successfully processed 0 folders.\nProcessed 1 file.", "&Settings"},
+        {true, "Live testing successfully stopped.", "&Paramètres"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        peekora::conf::CPeekoraConfDlg window(ShippedLocation());
+        window.Create(nullptr);
+        CTabTest& testing = window.Testing();
+        testing.RefreshExtensions();  // as showing the page does
+        ASSERT_EQ(testing.CurrentMode(), CTabTest::kOutputToFile);
+        boxes_.clear();
+        // The page stays busy until it has handled the job's last message, which needs this thread.
+        testing.TargetZone()->Drop({QString::fromStdString(top_ + "/top.mkv")});
+        ASSERT_TRUE(testing.IsBusy());
+        answer_ = c.answer;
+        EXPECT_EQ(window.SelectLanguage(QStringLiteral("Fran"), false), c.answer);
+        ASSERT_GE(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Question);
+        EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("A job of the Testing and Cache page is still running.")))
+            << boxes_[0].text.toStdString();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (window.Testing().IsBusy() && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_TRUE(boxes_[1].text.startsWith(QString::fromUtf8(c.jobBox))) << boxes_[1].text.toStdString();
+        EXPECT_EQ(window.Tabs()->tabText(0), QString::fromUtf8(c.firstTab));
+        EXPECT_EQ(fs::exists(top_ + "/top.mkv.png"), !c.answer);
+        fs::remove(top_ + "/top.mkv.png");
+        // The language is process-wide: the next test starts in English again.
+        answer_ = true;
+        window.SelectLanguage(QStringLiteral("English"), false);
+    }
+}
+
 TEST_F(OutputDropTest, SizeZeroAsksForASizeAndStartsNothing) {
     page_->ItemAs<QComboBox>(kSizeBox)->setCurrentText(QString());
     Drop({top_ + "/top.mkv"});
@@ -313,6 +386,165 @@ TEST_F(RefreshDropTest, SystemVsPeekoraRendersAnUnassociatedFileThroughTheHandle
     // Nothing on the system side handles .mp4 here; Peekora's own rendering still shows.
     EXPECT_EQ(page_->LeftPicture(), leftDefault_);
     EXPECT_NE(page_->RightPicture(), rightDefault_);
+}
+
+// Peekora's direct rendering of a file may take a whole request budget: it runs on the job's worker,
+// and the page's thread goes on handling events while it runs.
+TEST_F(RefreshDropTest, SystemVsPeekoraRendersOnTheWorkerWhileThePageHandlesEvents) {
+    class Probe : public QObject {
+    public:
+        std::atomic<bool> handled{false};
+
+    protected:
+        bool event(QEvent* event) override {
+            if (event->type() != QEvent::User) return QObject::event(event);
+            handled = true;
+            return true;
+        }
+    } probe;
+    const std::thread::id pageThread = std::this_thread::get_id();
+    std::atomic<bool> renderedOnWorker{false};
+    std::atomic<bool> pageAnsweredMeanwhile{false};
+    page_->SetDirectRenderer([&](const std::wstring& path, const CLSID& handler) {
+        if (std::this_thread::get_id() != pageThread) {
+            renderedOnWorker = true;
+            // A deliberately slow rendering: it holds the job until the page's thread has handled an
+            // event posted now (bounded, so a page thread that never answers fails the test).
+            QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+            for (int i = 0; i < 12000 && !probe.handled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pageAnsweredMeanwhile = probe.handled.load();
+        }
+        return peekora::conf::RenderWithHandler(path, handler);
+    });
+    page_->SelectMode(CTabTest::kSystemVsPeekora);
+    Drop({unassociated_});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(renderedOnWorker);
+    EXPECT_TRUE(pageAnsweredMeanwhile);
+    EXPECT_NE(page_->RightPicture(), rightDefault_);  // the worker's rendering reaches the panel
+}
+
+// Clear Thumbnail Cache over a private freedesktop cache and second-level cache file: three
+// pictures in normal/, one in large/, a folder with one record in fail/, and the cache file.
+class ClearCacheTest : public TestingPageTest {
+protected:
+    void SetUp() override {
+        TestingPageTest::SetUp();
+        setenv("XDG_CACHE_HOME", root_.Folder("cache").c_str(), 1);
+        thumbs_ = root_.Folder("cache/thumbnails");
+        for (const char* name : {"normal", "large", "x-large", "xx-large", "fail/peekora"}) {
+            fs::create_directories(thumbs_ + "/" + name);
+        }
+        for (const char* name : {"normal/a.png", "normal/b.png", "normal/c.png", "large/d.png", "fail/peekora/e.png"}) {
+            std::ofstream(thumbs_ + "/" + name) << "png";
+        }
+        secondLevel_ = peekora::NativePath(peekora::kCachePath);
+        fs::create_directories(fs::path(secondLevel_).parent_path());
+        std::ofstream(secondLevel_) << "cache";
+    }
+    void TearDown() override {
+        TestingPageTest::TearDown();
+        unsetenv("XDG_CACHE_HOME");
+    }
+    // Clicks Clear Thumbnail Cache, answers the question with `answer` and waits for the end.
+    void Clear(bool answer) {
+        answer_ = answer;
+        page_->ClearCache();
+        // The count runs on a worker: nothing is asked before the page hears from it.
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_TRUE(page_->IsBusy());
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    // The entries below the five cleared folders, as a file manager's listing finds them.
+    uint64_t EntriesLeft() const {
+        uint64_t count = 0;
+        for (const char* name : {"normal", "large", "x-large", "xx-large", "fail"}) {
+            for (auto it = fs::recursive_directory_iterator(thumbs_ + "/" + name);
+                 it != fs::recursive_directory_iterator(); ++it) {
+                ++count;
+            }
+        }
+        return count;
+    }
+    std::string thumbs_, secondLevel_;
+};
+
+TEST_F(ClearCacheTest, AsksWithTheCountAndThePlacesAndNoKeepsEverything) {
+    Clear(false);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Question);
+    const std::string text = LastBoxText();
+    EXPECT_TRUE(text.starts_with("Clear the thumbnail cache?\n\nEntries to remove: 7, in:\n")) << text;
+    for (const char* name : {"normal", "large", "x-large", "xx-large", "fail"}) {
+        EXPECT_NE(text.find(thumbs_ + "/" + name + "\n"), std::string::npos) << name << "\n" << text;
+    }
+    EXPECT_NE(text.find(secondLevel_), std::string::npos) << text;
+    EXPECT_EQ(EntriesLeft(), 6u);
+    EXPECT_TRUE(fs::exists(secondLevel_));
+}
+
+TEST_F(ClearCacheTest, YesClearsBothCachesOnAWorkerAndSaysSo) {
+    answer_ = true;
+    page_->ClearCache();
+    // Only the count's message is delivered: answering Yes starts the clearing on a worker, and
+    // its outcome waits for the page's next turn of the event loop.
+    const QEvent::Type surveyed = peekora::conf::RegisteredMessage(peekora::conf::WorkerMessageKind::CacheSurveyed);
+    for (int i = 0; i < 6000 && boxes_.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCoreApplication::sendPostedEvents(page_.get(), surveyed);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(page_->IsBusy());
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].kind, peekora::conf::BoxKind::Success);
+    EXPECT_EQ(LastBoxText(), "Thumbnail cache cleared successfully.");
+    for (const char* name : {"normal", "large", "fail"}) {
+        EXPECT_TRUE(fs::is_directory(thumbs_ + "/" + name)) << name;
+        EXPECT_TRUE(fs::is_empty(thumbs_ + "/" + name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(secondLevel_));
+}
+
+// What the clearing could not remove is counted and explained, never reported as a clearing
+// still running.
+TEST_F(ClearCacheTest, WhatIsLeftIsCountedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        const char* reason;
+        bool needsUser;  // permissions do not bind the superuser
+    } const cases[] = {
+        {"folders nested deeper than the cleaner goes",
+         [this] {
+             std::string deep = thumbs_ + "/normal";
+             for (int i = 0; i < 135; ++i) deep += "/d";
+             fs::create_directories(deep);
+         },
+         [] {}, "an unexpected file system error", false},
+        {"a folder its user may not change",
+         [this] {
+             fs::create_directories(thumbs_ + "/large/locked");
+             std::ofstream(thumbs_ + "/large/locked/f.png") << "png";
+             fs::permissions(thumbs_ + "/large/locked", fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         [this] { fs::permissions(thumbs_ + "/large/locked", fs::perms::owner_all); }, "permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUser && geteuid() == 0) continue;
+        c.arrange();
+        boxes_.clear();
+        Clear(true);
+        const uint64_t left = EntriesLeft();
+        c.undo();
+        ASSERT_GT(left, 0u);
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[1].kind, peekora::conf::BoxKind::Error);
+        EXPECT_EQ(LastBoxText(), "The thumbnail cache was not cleared completely.\n\nEntries that could not be removed: " +
+                                     std::to_string(left) + "\nReason: " + c.reason);
+    }
 }
 
 // Before version 6 a drop refreshes the folders' Thumbs.db stores through the image extractors,
@@ -427,19 +659,6 @@ TEST_F(FillCacheTest, StopRightAfterTheStartEndsWithTheFillWording) {
     const bool atMostOne = LastBoxText().ends_with(", processed 0 files.") ||
                            LastBoxText().ends_with(", processed 1 file.");
     EXPECT_TRUE(atMostOne) << LastBoxText();
-}
-
-TEST_F(FillCacheTest, ClearPurgesTheDesktopsCacheFolders) {
-    page_->SelectMode(CTabTest::kCachedVsGenerated);
-    Drop({associated_});
-    ASSERT_TRUE(WaitUntilIdle());
-    ASSERT_FALSE(fs::is_empty(cacheHome_ + "/thumbnails/large"));
-    boxes_.clear();
-    page_->ClearCache();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(LastBoxText(), "Thumbnail cache clearing successfully initiated.");
-    EXPECT_TRUE(fs::is_directory(cacheHome_ + "/thumbnails/large"));
-    EXPECT_TRUE(fs::is_empty(cacheHome_ + "/thumbnails/large"));
 }
 
 }  // namespace
