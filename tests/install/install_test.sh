@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into an empty temporary prefix and checks the installed tree on its own:
-#   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR   (the install folders relative to the prefix)
+#   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR [KDE_PLUGIN]   (relative to the prefix; the KDE
+#                                                                   plugin's file where it was built)
 # - the prefix holds exactly the programs, the runtime with its stand-in servers, the handler
 #   libraries, the thumbnailer entry, the programs' manual pages, the configuration tool's
 #   satellites and its launcher (desktop entry, icons, metainfo, which pass desktop-file-validate
@@ -14,7 +15,7 @@
 # - the installed PeekoraConf finds its satellites in share/peekora.
 set -euo pipefail
 
-build=$1 bindir=$2 libdir=$3 datadir=$4
+build=$1 bindir=$2 libdir=$3 datadir=$4 kde_plugin=${5:-}
 unset LD_LIBRARY_PATH
 
 work=$(mktemp -d)
@@ -44,7 +45,7 @@ expected=$(printf '%s\n' \
   "$datadir/icons/hicolor/128x128/apps/example.peekora.PeekoraConf.png" \
   "$datadir/icons/hicolor/256x256/apps/example.peekora.PeekoraConf.png" \
   "$datadir/man/man1/PeekoraConf.1.gz" "$datadir/man/man1/peekora-reg.1.gz" "$datadir/man/man1/peekora-regsvr.1.gz" \
-  "$datadir/man/man1/peekora-shell.1.gz" | LC_ALL=C sort)
+  "$datadir/man/man1/peekora-shell.1.gz" ${kde_plugin:+"$kde_plugin"} | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true

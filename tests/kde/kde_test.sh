@@ -139,8 +139,18 @@ for file in "${good[@]}"; do
     "$XDG_CACHE_HOME/thumbnails/large/"*.png) ;;
     *) fail_file "$file" "no thumbnail in $XDG_CACHE_HOME/thumbnails/large for it: $info" && continue ;;
   esac
-  [ "$(sed -n 's/^ *thumbnail::is-valid: //p' <<<"$info")" = TRUE ] ||
-    fail_file "$file" "gio info does not take $cached as valid: $info"
+  if [ "$(sed -n 's/^ *thumbnail::is-valid: //p' <<<"$info")" != TRUE ]; then
+    # Qt compresses long texts (zTXt), and KDE's Thumb::URI is one for a long path; GLib 2.74 reads
+    # only uncompressed keys and so refuses every such entry of KDE's, whoever made the picture.
+    # That entry is still checked against the file as the freedesktop rules ask.
+    keys=$(/usr/bin/python3 "$here/thumb_keys.py" "$cached")
+    uri=$(gio info -a standard::name "$file" | sed -n 's/^uri: //p')
+    if grep -qx "zTXt Thumb::URI $uri" <<<"$keys" && grep -qx "tEXt Thumb::MTime $(stat -c %Y "$file")" <<<"$keys"; then
+      echo "note: ${file#"$work/media/"}: KDE stored Thumb::URI compressed, which this GLib does not read" >&2
+    else
+      fail_file "$file" "gio info does not take $cached as valid: $info; its keys: $keys"
+    fi
+  fi
 
   for picture in "$handed" "$cached"; do
     [ "$(desktop_size "$picture")" = "$(desktop_size "$reference")" ] ||
