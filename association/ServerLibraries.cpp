@@ -55,6 +55,10 @@ bool ServerRegistered(const CLSID& classId) {
         .has_value();
 }
 
+bool FlashControlRegistered() {
+    return ServerRegistered(CLSID_ShockwaveFlash);
+}
+
 HRESULT CallServerRegistration(const std::string& library, bool unregister, std::string* outcome) {
     // The absolute path: the loader would search its own paths for a bare name, and the library
     // registers the path it was loaded from.

@@ -24,6 +24,8 @@ std::vector<ServerLibrary> ServerLibrariesOf(std::wstring_view family);
 
 // True when `classId` has an in-process server registered.
 bool ServerRegistered(const CLSID& classId);
+// True when the Flash control, which the video handler draws `.swf` files with, is registered.
+bool FlashControlRegistered();
 
 // Loads `library` and calls its DllRegisterServer (or, with `unregister`, DllUnregisterServer)
 // inside a COM apartment. The library is loaded by its absolute path, which is the path it

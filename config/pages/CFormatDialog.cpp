@@ -19,6 +19,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PluralRules.h"
 #include "shell/Resources.h"
+#include "ServerLibraries.h"
 
 namespace peekora::conf {
 namespace {
@@ -142,12 +143,6 @@ const std::vector<std::wstring>& ExcludedExtensions() {
         L".nfo", L".txt",  L".tiff", L".tga", L".bmp", L".gif", L".jpeg", L".png", L".jpg",  L".pls", L".m3u", L".ra",
         L".amr", L".alac", L".dts",  L".ac3", L".wav", L".mid", L".zip",  L".rar", L".7z",   L".bat", L".dll", L".exe"};
     return excluded;
-}
-
-bool FlashControlRegistered() {
-    return peekora::ReadRegistryString(HKEY_CLASSES_ROOT,
-                                       L"CLSID\\{D27CDB6E-AE6D-11cf-96B8-444553540000}\\InprocServer32", nullptr)
-        .has_value();
 }
 
 std::vector<std::wstring> ScanFolderTree(const QString& folder, bool recursive, const std::vector<std::wstring>& skip,

@@ -108,8 +108,6 @@ private:
 std::vector<std::wstring> KnownExtensions();
 // Extensions the folder scan never proposes: subtitles, text, images, sound, archives, programs.
 const std::vector<std::wstring>& ExcludedExtensions();
-// True when a Flash control is registered, so that .swf has a handler to play it.
-bool FlashControlRegistered();
 
 // The extensions under `folder` that are valid, not in `skip` (compared without case) and, with
 // `recursive`, also those of its subfolders (symbolic links to folders are never entered). Polls

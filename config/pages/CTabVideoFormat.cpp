@@ -8,6 +8,7 @@
 #include "ExtensionRules.h"
 #include "shell/MessageBoxes.h"
 #include "shell/Resources.h"
+#include "ServerLibraries.h"
 
 namespace peekora::conf {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/com.h"
 #include "platform/oleauto.h"
 #include "platform/registry.h"
+#include "ServerLibraries.h"
 
 namespace peekora_test {
 namespace {
