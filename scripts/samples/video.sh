@@ -13,6 +13,8 @@
 #   test-pattern.webm      VP9 in WebM
 #   test-pattern.ts        MPEG-2 in an MPEG transport stream
 #   flash-movie.swf        Flash movie as the ffmpeg tool writes it (Sorenson video), drawn by the Flash control
+#   flash-poster.swf       Flash movie whose first frame has a title in an embedded font, a picture
+#                          seen through a round mask and a card with a drop shadow
 set -euo pipefail
 
 source "$(dirname "$0")/../lib/samples.sh" "$@"
@@ -61,3 +63,6 @@ ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -c:v mpeg2video -q:v 4 "$out/test-p
 ff -f lavfi -i "testsrc2=s=640x360:r=25:d=4" -f swf "$out/flash-movie.swf"
 about flash-movie.swf "A Flash movie written by ffmpeg (FLV1 video frames), drawn by the Flash stand-in" \
   "A picture of the test pattern from a third of the way in"
+python3 "$(dirname "$0")/flash_poster.py" "$out/flash-poster.swf"
+about flash-poster.swf "A Flash movie of one frame: a title in an embedded font, four squares behind a round mask, an orange card with a drop shadow" \
+  "The title PEEKORA in block letters, a circle of four colours, the card with its shadow below and to the right"
