@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CairoOwners.h"
+#include "SwfDrawWork.h"
 #include "SwfDisplayList.h"
 #include "SwfLimits.h"
 #include "SwfShape.h"
@@ -11,16 +12,6 @@
 #include <span>
 
 namespace swf {
-
-// The work cairo does to fill `edges`, or to stroke them `lineWidth` wide, drawn under `toDevice`
-// into a width x height picture with curves flattened to `tolerance` device pixels, in segment
-// rows (see kMaxFrameSegmentRows). A curve needs about sqrt(deviation / tolerance) segments,
-// where the deviation is how far its middle lies from its chord; one whose control points lie
-// off the picture is drawn as a single line, as cairo does.
-double FillWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
-                double height);
-double StrokeWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
-                  double height, double lineWidth);
 
 class Movie;
 enum class Quality;
@@ -52,6 +43,8 @@ private:
     size_t edgesDrawn_ = 0;
     size_t stylesSeen_ = 0;
     double workDone_ = 0;
+    // Device pixels per stage twip (the geometric mean of both axes), for non-scaling lines.
+    double stageScale_ = 1.0 / 20;
     bool stopped_ = false;
 };
 

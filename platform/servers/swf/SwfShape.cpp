@@ -28,10 +28,11 @@ ShapeKind KindOf(uint16_t code) {
 bool ReadGradient(BitReader& bits, ShapeKind kind, FillStyle& fill) {
     const uint8_t head = bits.U8();
     fill.spread = static_cast<uint8_t>((head >> 6) & 3);
+    fill.linearRgb = ((head >> 4) & 3) == 1;
     const int count = head & 0x0F;
     for (int i = 0; i < count; ++i) {
         GradientStop stop;
-        stop.offset = bits.U8() / 255.0;
+        stop.ratio = bits.U8();
         stop.color = kind.Rgba() ? ReadRgba(bits) : ReadRgb(bits);
         fill.stops.push_back(stop);
     }
@@ -69,6 +70,32 @@ bool ReadFillStyle(BitReader& bits, ShapeKind kind, FillStyle& fill) {
     return !bits.Failed();
 }
 
+// LINESTYLE2 after its width: start cap (2 bits), join (2), has-fill, no-horizontal-scale,
+// no-vertical-scale and pixel-hinting flags, then five reserved bits, no-close and the end cap
+// (2); a miter limit (8.8) follows a miter join, and a fill style stands for the colour when
+// there is one.
+bool ReadLineStyle2(BitReader& bits, ShapeKind kind, LineStyle& line) {
+    line.startCap = static_cast<uint8_t>(bits.Bits(2));
+    line.join = static_cast<uint8_t>(bits.Bits(2));
+    const bool hasFill = bits.Bits(1);
+    line.noHScale = bits.Bits(1);
+    line.noVScale = bits.Bits(1);
+    bits.Bits(1);  // pixel hinting
+    bits.Bits(5);
+    line.noClose = bits.Bits(1);
+    line.endCap = static_cast<uint8_t>(bits.Bits(2));
+    if (line.join == LineStyle::MiterJoin) line.miterLimit = std::max(1.0, bits.U16() / 256.0);
+    if (hasFill) {
+        FillStyle fill;
+        if (!ReadFillStyle(bits, kind, fill)) return false;
+        line.color = fill.kind == FillStyle::Kind::Solid ? fill.color : Rgba{};
+        if (fill.kind != FillStyle::Kind::Solid) line.fill = std::move(fill);
+    } else {
+        line.color = ReadRgba(bits);
+    }
+    return !bits.Failed();
+}
+
 size_t ReadCount(BitReader& bits, ShapeKind kind) {
     size_t count = bits.U8();
     if (count == 0xFF && kind.version >= 2) count = bits.U16();
@@ -90,17 +117,7 @@ bool ReadStyles(BitReader& bits, ShapeKind kind, Shape& shape) {
         LineStyle line;
         line.width = bits.U16();
         if (kind.version == 4) {
-            const uint16_t flags = bits.U16();
-            if (((flags >> 12) & 3) == 2) bits.U16();  // miter limit
-            if (flags & 0x0800) {                      // filled line: its fill's colour stands in
-                FillStyle fill;
-                if (!ReadFillStyle(bits, kind, fill)) return false;
-                line.color = fill.kind == FillStyle::Kind::Solid ? fill.color
-                             : fill.stops.empty()                 ? Rgba{}
-                                                                  : fill.stops.front().color;
-            } else {
-                line.color = ReadRgba(bits);
-            }
+            if (!ReadLineStyle2(bits, kind, line)) return false;
         } else {
             line.color = kind.Rgba() ? ReadRgba(bits) : ReadRgb(bits);
         }
@@ -147,6 +164,7 @@ size_t Shape::MemoryBytes() const {
     size_t bytes = sizeof(Shape) + fills.capacity() * sizeof(FillStyle) + lines.capacity() * sizeof(LineStyle) +
                    (fillEdges.capacity() + lineEdges.capacity()) * sizeof(std::vector<Edge>);
     for (const FillStyle& fill : fills) bytes += fill.stops.capacity() * sizeof(GradientStop);
+    for (const LineStyle& line : lines) bytes += line.fill ? line.fill->stops.capacity() * sizeof(GradientStop) : 0;
     for (const auto& list : fillEdges) bytes += list.capacity() * sizeof(Edge);
     for (const auto& list : lineEdges) bytes += list.capacity() * sizeof(Edge);
     return bytes;
@@ -160,7 +178,8 @@ std::optional<Shape> ParseShape(uint16_t code, std::span<const uint8_t> data) {
     shape.bounds = ReadRect(bits);
     if (kind.version == 4) {
         ReadRect(bits);  // edge bounds
-        bits.U8();       // flags
+        // Five reserved bits, then the winding rule and the non-scaling and scaling stroke hints.
+        shape.nonZeroWinding = (bits.U8() & 0x04) != 0;
     }
     if (!ReadStyles(bits, kind, shape)) return std::nullopt;
     int fillBits = static_cast<int>(bits.Bits(4));

@@ -9,6 +9,10 @@
 #include "platform/faultguard.h"
 #include "platform/ffmpeg_owners.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace swf {
 namespace {
 
@@ -91,6 +95,46 @@ bool ReadSorensonHead(std::span<const uint8_t> packet, SorensonHead* head) {
 
 }  // namespace
 
+VideoConversion ConvertVideoPicture(const AVFrame* frame, SwsContext** scaler, SurfacePtr* picture) {
+    const int width = frame->width, height = frame->height;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels) return VideoConversion::Failed;
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (descriptor == nullptr) return VideoConversion::Failed;
+    *scaler = sws_getCachedContext(*scaler, width, height, format, width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                   nullptr, nullptr, nullptr);
+    if (*scaler == nullptr) return VideoConversion::Failed;
+    if (!*picture || cairo_image_surface_get_width(picture->get()) != width ||
+        cairo_image_surface_get_height(picture->get()) != height) {
+        *picture = MakeSurface(width, height);
+        if (!*picture) return VideoConversion::Failed;
+    }
+    cairo_surface_flush(picture->get());
+    ScaleCall scale{*scaler, frame, cairo_image_surface_get_data(picture->get()),
+                    cairo_image_surface_get_stride(picture->get())};
+    if (!peekora::RunGuarded(ScaleGuarded, &scale)) {
+        picture->reset();
+        return VideoConversion::Faulted;
+    }
+    // The scaler writes straight alpha; cairo takes it premultiplied. A picture without an alpha
+    // plane (all but VP6A) is opaque.
+    const bool hasAlpha = (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = scale.target + size_t(y) * scale.stride;
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = row + x * 4;
+            if (!hasAlpha) {
+                pixel[3] = 255;
+                continue;
+            }
+            const int alpha = pixel[3];
+            for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>((pixel[c] * alpha + 127) / 255);
+        }
+    }
+    cairo_surface_mark_dirty(picture->get());
+    return VideoConversion::Done;
+}
+
 bool ReadSorensonPictureSize(std::span<const uint8_t> packet, int* width, int* height) {
     SorensonHead head;
     if (!ReadSorensonHead(packet, &head)) return false;
@@ -168,29 +212,9 @@ bool VideoDecoder::DecodePacket(std::span<const uint8_t> data) {
         return false;
     }
     if (call.received < 0) return false;
-    const int width = frame_->width, height = frame_->height;
-    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels) return false;
-    scaler_ = sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(frame_->format), width, height,
-                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (scaler_ == nullptr) return false;
-    if (!picture_ || cairo_image_surface_get_width(picture_.get()) != width ||
-        cairo_image_surface_get_height(picture_.get()) != height) {
-        picture_ = MakeSurface(width, height);
-        if (!picture_) return false;
-    }
-    cairo_surface_flush(picture_.get());
-    ScaleCall scale{scaler_, frame_, cairo_image_surface_get_data(picture_.get()),
-                    cairo_image_surface_get_stride(picture_.get())};
-    if (!peekora::RunGuarded(ScaleGuarded, &scale)) {
-        Abandon();
-        return false;
-    }
-    // Video pictures are opaque (an alpha plane of VP6A is not kept).
-    uint8_t* pixels = scale.target;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[size_t(y) * scale.stride + x * 4 + 3] = 255;
-    cairo_surface_mark_dirty(picture_.get());
-    return true;
+    const VideoConversion result = ConvertVideoPicture(frame_, &scaler_, &picture_);
+    if (result == VideoConversion::Faulted) Abandon();
+    return result == VideoConversion::Done;
 }
 
 cairo_surface_t* VideoDecoder::PictureAt(const std::map<uint16_t, std::span<const uint8_t>>& packets,

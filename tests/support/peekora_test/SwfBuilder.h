@@ -56,6 +56,11 @@ class SwfBuilder {
 public:
     // The stage in twips (20 a pixel) and the header's frame count (0: count the frames).
     SwfBuilder(int32_t width, int32_t height, uint16_t frameCount) : width_(width), height_(height), frames_(frameCount) {}
+    // Moves the stage's top-left corner (0, 0 unless set).
+    void StageOrigin(int32_t x, int32_t y) {
+        x_ = x;
+        y_ = y;
+    }
 
     static std::vector<uint8_t> Rect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
         SwfBits bits;
@@ -171,7 +176,7 @@ public:
     }
 
     std::vector<uint8_t> Body() const {
-        std::vector<uint8_t> body = Rect(0, width_, 0, height_);
+        std::vector<uint8_t> body = Rect(x_, x_ + width_, y_, y_ + height_);
         body.insert(body.end(), {0, 25, static_cast<uint8_t>(frames_), static_cast<uint8_t>(frames_ >> 8)});
         body.insert(body.end(), tags_.begin(), tags_.end());
         body.insert(body.end(), {0, 0});  // End
@@ -266,6 +271,7 @@ private:
     }
 
     int32_t width_, height_;
+    int32_t x_ = 0, y_ = 0;
     uint16_t frames_;
     std::vector<uint8_t> tags_;
 };
