@@ -122,4 +122,13 @@ inline void PlaceMatrix(SwfBuilder& movie, uint16_t id, uint16_t depth, int32_t 
     movie.Tag(26, data);
 }
 
+// PlaceObject2 of `id` at `depth` as a mask of the depths above it up to `clipDepth`.
+inline void PlaceMask(SwfBuilder& movie, uint16_t id, uint16_t depth, uint16_t clipDepth) {
+    std::vector<uint8_t> data = {0x46, static_cast<uint8_t>(depth), static_cast<uint8_t>(depth >> 8),
+                                 static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+    Append(data, SwfBuilder::Matrix(0, 0));
+    data.insert(data.end(), {static_cast<uint8_t>(clipDepth), static_cast<uint8_t>(clipDepth >> 8)});
+    movie.Tag(26, data);
+}
+
 }  // namespace peekora_test

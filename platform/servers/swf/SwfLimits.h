@@ -19,6 +19,9 @@ inline constexpr size_t kMaxSpriteTags = 65536;
 // Objects on one display list, and nesting of sprites in sprites.
 inline constexpr size_t kMaxDisplayObjects = 16384;
 inline constexpr int kMaxSpriteNesting = 8;
+// Masks open at once (a mask within what another one clips, in any sprite): each holds two
+// groups of up to the picture's size. The objects under a mask beyond it are not drawn.
+inline constexpr int kMaxNestedMasks = 4;
 // Edges of one shape, and edges drawn for one frame.
 inline constexpr size_t kMaxShapeEdges = 250000;
 inline constexpr size_t kMaxFrameEdges = 2000000;

@@ -13,15 +13,12 @@
 namespace swf {
 namespace {
 
-bool IsShape(uint16_t code) {
-    return code == kDefineShape || code == kDefineShape2 || code == kDefineShape3 || code == kDefineShape4;
-}
 bool IsBitmap(uint16_t code) {
     return code == kDefineBits || code == kDefineBitsJpeg2 || code == kDefineBitsJpeg3 || code == kDefineBitsJpeg4 ||
            code == kDefineBitsLossless || code == kDefineBitsLossless2;
 }
 bool IsDefinition(uint16_t code) {
-    return IsShape(code) || IsBitmap(code) || code == kDefineSprite || code == kDefineVideoStream;
+    return IsShapeTag(code) || IsBitmap(code) || code == kDefineSprite || code == kDefineVideoStream;
 }
 uint16_t IdOf(const Tag& tag) {
     return tag.data.size() >= 2 ? static_cast<uint16_t>(tag.data[0] | (tag.data[1] << 8)) : 0;

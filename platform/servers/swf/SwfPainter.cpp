@@ -111,13 +111,81 @@ bool Painter::DrawStage(const DisplayList& list, Rgba background, ScaleMode mode
 }
 
 void Painter::DrawList(const DisplayList& list, const Matrix& parent, const ColorTransform& colors, int nesting) {
-    for (const auto& [depth, object] : list) {
+    DrawRange(list, list.begin(), list.end(), parent, colors, nesting);
+}
+
+void Painter::DrawRange(const DisplayList& list, DisplayList::const_iterator from, DisplayList::const_iterator to,
+                        const Matrix& parent, const ColorTransform& colors, int nesting) {
+    for (auto at = from; at != to;) {
         if (OutOfTime()) return;
-        if (object.clipDepth != 0) continue;  // a mask, not content
+        const DisplayObject& object = at->second;
         const Matrix matrix = object.matrix.Then(parent);
-        if (!matrix.Usable()) continue;
-        DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
+        ++at;
+        if (object.clipDepth == 0) {
+            if (matrix.Usable()) DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
+            continue;
+        }
+        // A mask: the objects above it up to its clip depth (within this range) show through it.
+        auto end = list.upper_bound(object.clipDepth);
+        if (to != list.end() && (end == list.end() || end->first > to->first)) end = to;
+        if (at == list.end() || (end != list.end() && end->first < at->first)) end = at;
+        if (matrix.Usable() && masksOpen_ < kMaxNestedMasks) {
+            DrawMasked(object, matrix, list, at, end, parent, colors, nesting);
+        }
+        at = end;
     }
+}
+
+void Painter::DrawMasked(const DisplayObject& mask, const Matrix& matrix, const DisplayList& list,
+                         DisplayList::const_iterator from, DisplayList::const_iterator to, const Matrix& parent,
+                         const ColorTransform& colors, int nesting) {
+    if (from == to) return;
+    cairo_t* cairo = cairo_.get();
+    cairo_save(cairo);
+    ++masksOpen_;
+    // Both groups are no larger than the mask when its extent is known.
+    double box[4];
+    if (ShapeExtent(mask, matrix, box)) {
+        cairo_rectangle(cairo, box[0], box[1], box[2] - box[0], box[3] - box[1]);
+        cairo_clip(cairo);
+    }
+    // A mask is its outlines, whatever its colours: every fill is drawn opaque.
+    ColorTransform opaque;
+    opaque.mult[3] = 0;
+    opaque.add[3] = 255;
+    cairo_push_group_with_content(cairo, CAIRO_CONTENT_ALPHA);
+    DrawCharacter(mask, matrix, opaque, nesting);
+    PatternPtr shape(cairo_pop_group(cairo));
+    cairo_push_group(cairo);
+    DrawRange(list, from, to, parent, colors, nesting);
+    cairo_pop_group_to_source(cairo);
+    cairo_mask(cairo, shape.get());
+    --masksOpen_;
+    cairo_restore(cairo);
+}
+
+bool Painter::ShapeExtent(const DisplayObject& object, const Matrix& matrix, double box[4]) {
+    size_t tagIndex = 0;
+    const Tag* tag = movie_.Character(object.characterId, &tagIndex);
+    if (tag == nullptr || !IsShapeTag(tag->code)) return false;
+    const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex);
+    if (!shape) return false;
+    const Rect& r = shape->bounds;
+    box[0] = box[1] = INFINITY;
+    box[2] = box[3] = -INFINITY;
+    for (const auto& [x, y] : {std::pair{r.xMin, r.yMin}, {r.xMax, r.yMin}, {r.xMin, r.yMax}, {r.xMax, r.yMax}}) {
+        const double dx = matrix.a * x + matrix.c * y + matrix.tx, dy = matrix.b * x + matrix.d * y + matrix.ty;
+        box[0] = std::min(box[0], dx);
+        box[1] = std::min(box[1], dy);
+        box[2] = std::max(box[2], dx);
+        box[3] = std::max(box[3], dy);
+    }
+    // A pixel of room for antialiased edges and thin lines beyond the bounds.
+    box[0] = std::floor(box[0]) - 1;
+    box[1] = std::floor(box[1]) - 1;
+    box[2] = std::ceil(box[2]) + 1;
+    box[3] = std::ceil(box[3]) + 1;
+    return std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) && std::isfinite(box[3]);
 }
 
 void Painter::DrawCharacter(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors,

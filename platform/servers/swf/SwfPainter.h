@@ -26,6 +26,14 @@ public:
 
 private:
     void DrawList(const DisplayList& list, const Matrix& parent, const ColorTransform& colors, int nesting);
+    void DrawRange(const DisplayList& list, DisplayList::const_iterator from, DisplayList::const_iterator to,
+                   const Matrix& parent, const ColorTransform& colors, int nesting);
+    // Draws the objects from `from` to `to` through the mask's outlines.
+    void DrawMasked(const DisplayObject& mask, const Matrix& matrix, const DisplayList& list,
+                    DisplayList::const_iterator from, DisplayList::const_iterator to, const Matrix& parent,
+                    const ColorTransform& colors, int nesting);
+    // The device box (whole pixels) of a shape placed under `matrix`; false for other characters.
+    bool ShapeExtent(const DisplayObject& object, const Matrix& matrix, double box[4]);
     void DrawCharacter(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors, int nesting);
     void DrawShape(const Shape& shape, const ColorTransform& colors);
     void DrawPicture(cairo_surface_t* picture, double width, double height, const ColorTransform& colors, bool smooth);
@@ -46,6 +54,7 @@ private:
     // Device pixels per stage twip (the geometric mean of both axes), for non-scaling lines.
     double stageScale_ = 1.0 / 20;
     bool stopped_ = false;
+    int masksOpen_ = 0;
 };
 
 }  // namespace swf

@@ -33,6 +33,10 @@ enum TagCode : uint16_t {
     kDefineBitsJpeg4 = 90,
 };
 
+inline bool IsShapeTag(uint16_t code) {
+    return code == kDefineShape || code == kDefineShape2 || code == kDefineShape3 || code == kDefineShape4;
+}
+
 struct Tag {
     uint16_t code = 0;
     std::span<const uint8_t> data;
