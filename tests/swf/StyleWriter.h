@@ -74,31 +74,21 @@ inline Outline Box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return {x0, y0, {{x1 - x0, 0}, {0, y1 - y0}, {x0 - x1, 0}, {0, y0 - y1}}};
 }
 
-// DefineShape4 data: at most one fill and one line style, every outline drawn with fill 1 on
-// its right (when there is a fill) and line 1 (when there is a line). `flags` is the shape's
-// flag byte (0x04: non-zero winding).
-inline std::vector<uint8_t> Shape4(uint16_t id, const std::vector<uint8_t>& fill, const std::vector<uint8_t>& line,
-                                   const std::vector<Outline>& outlines, uint8_t flags = 0) {
-    std::vector<uint8_t> data = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
-    Append(data, SwfBuilder::Rect(-40000, 40000, -40000, 40000));
-    Append(data, SwfBuilder::Rect(-40000, 40000, -40000, 40000));
-    data.push_back(flags);
-    data.push_back(fill.empty() ? 0 : 1);
-    Append(data, fill);
-    data.push_back(line.empty() ? 0 : 1);
-    Append(data, line);
+// SHAPE records: index sizes (one bit each for fill 1 and line 1 when used), then each outline
+// started by a move that selects fill 1 on its right and line 1 as asked, and the end record.
+inline std::vector<uint8_t> OutlineRecords(const std::vector<Outline>& outlines, bool fill, bool line) {
     SwfBits bits;
-    bits.Put(fill.empty() ? 0 : 1, 4);
-    bits.Put(line.empty() ? 0 : 1, 4);
+    bits.Put(fill ? 1 : 0, 4);
+    bits.Put(line ? 1 : 0, 4);
     for (const Outline& o : outlines) {
         bits.Put(0, 1);
-        bits.Put(0x01 | (fill.empty() ? 0 : 0x04) | (line.empty() ? 0 : 0x08), 5);
+        bits.Put(0x01 | (fill ? 0x04 : 0) | (line ? 0x08 : 0), 5);
         const int n = std::max(SwfBits::SignedWidth(o.x), SwfBits::SignedWidth(o.y));
         bits.Put(n, 5);
         bits.PutSigned(o.x, n);
         bits.PutSigned(o.y, n);
-        if (!fill.empty()) bits.Put(1, 1);
-        if (!line.empty()) bits.Put(1, 1);
+        if (fill) bits.Put(1, 1);
+        if (line) bits.Put(1, 1);
         for (const auto& [dx, dy] : o.steps) {
             const int m = std::max({SwfBits::SignedWidth(dx), SwfBits::SignedWidth(dy), 2});
             bits.Put(0b11, 2);  // a straight edge
@@ -109,7 +99,27 @@ inline std::vector<uint8_t> Shape4(uint16_t id, const std::vector<uint8_t>& fill
         }
     }
     bits.Put(0, 6);
-    Append(data, bits.Bytes());
+    return bits.Bytes();
+}
+
+inline std::vector<uint8_t> Id(uint16_t id) {
+    return {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+}
+
+// DefineShape4 data: at most one fill and one line style, every outline drawn with fill 1 on
+// its right (when there is a fill) and line 1 (when there is a line). `flags` is the shape's
+// flag byte (0x04: non-zero winding).
+inline std::vector<uint8_t> Shape4(uint16_t id, const std::vector<uint8_t>& fill, const std::vector<uint8_t>& line,
+                                   const std::vector<Outline>& outlines, uint8_t flags = 0) {
+    std::vector<uint8_t> data = Id(id);
+    Append(data, SwfBuilder::Rect(-40000, 40000, -40000, 40000));
+    Append(data, SwfBuilder::Rect(-40000, 40000, -40000, 40000));
+    data.push_back(flags);
+    data.push_back(fill.empty() ? 0 : 1);
+    Append(data, fill);
+    data.push_back(line.empty() ? 0 : 1);
+    Append(data, line);
+    Append(data, OutlineRecords(outlines, !fill.empty(), !line.empty()));
     return data;
 }
 

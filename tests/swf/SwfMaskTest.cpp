@@ -25,6 +25,11 @@ SwfBuilder MaskStage() {
     return built;
 }
 
+DrawnFrame Drawn(const SwfBuilder& built) {
+    auto movie = swf::Movie::Load(built.Fws());
+    return movie ? DrawFrame(*movie, 0, 100, 100) : DrawnFrame{};
+}
+
 TEST(SwfMask, ClipDepthMasksTheLayersAboveUpToIt) {
     SwfBuilder built = MaskStage();
     PlaceMask(built, 1, 1, 3);
@@ -32,9 +37,7 @@ TEST(SwfMask, ClipDepthMasksTheLayersAboveUpToIt) {
     built.Place(3, 3);
     built.Place(4, 4);  // above the clip depth: not masked
     built.ShowFrame();
-    auto movie = swf::Movie::Load(built.Fws());
-    ASSERT_TRUE(movie);
-    const DrawnFrame frame = DrawFrame(*movie, 0, 100, 100);
+    const DrawnFrame frame = Drawn(built);
     ASSERT_FALSE(frame.pixels.empty());
     EXPECT_EQ(frame.At(40, 50), kGreen) << "inside the mask, green over blue";
     EXPECT_EQ(frame.At(60, 50), kBlue) << "inside the mask";
@@ -70,9 +73,7 @@ TEST(SwfMask, NestedMasksIntersect) {
             built.Place(2, 3);
             built.ShowFrame();
         }
-        auto movie = swf::Movie::Load(built.Fws());
-        ASSERT_TRUE(movie);
-        const DrawnFrame frame = DrawFrame(*movie, 0, 100, 100);
+        const DrawnFrame frame = Drawn(built);
         ASSERT_FALSE(frame.pixels.empty());
         EXPECT_EQ(frame.At(50, 50), kBlue);
         EXPECT_EQ(frame.At(30, 50), kWhite) << "outside the inner mask";
@@ -88,9 +89,7 @@ TEST(SwfMask, NestingIsBounded) {
     built.Place(2, masks + 1);
     built.Place(4, masks + 2);
     built.ShowFrame();
-    auto movie = swf::Movie::Load(built.Fws());
-    ASSERT_TRUE(movie);
-    const DrawnFrame frame = DrawFrame(*movie, 0, 100, 100);
+    const DrawnFrame frame = Drawn(built);
     ASSERT_FALSE(frame.pixels.empty());
     EXPECT_EQ(frame.At(50, 50), kWhite);
     EXPECT_EQ(frame.At(5, 5), kRed);

@@ -22,6 +22,13 @@ inline constexpr int kMaxSpriteNesting = 8;
 // Masks open at once (a mask within what another one clips, in any sprite): each holds two
 // groups of up to the picture's size. The objects under a mask beyond it are not drawn.
 inline constexpr int kMaxNestedMasks = 4;
+// Filters kept per display object (more are read past), blur radius in device pixels and blur
+// passes, and display objects drawn with filters or a blend mode in one frame (each costs groups
+// of its extent).
+inline constexpr size_t kMaxFilters = 8;
+inline constexpr double kMaxBlurPixels = 64;
+inline constexpr int kMaxBlurPasses = 3;
+inline constexpr size_t kMaxFrameGroups = 256;
 // Edges of one shape, and edges drawn for one frame.
 inline constexpr size_t kMaxShapeEdges = 250000;
 inline constexpr size_t kMaxFrameEdges = 2000000;

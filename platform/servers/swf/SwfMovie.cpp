@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "SwfBitmap.h"
+#include "SwfButton.h"
 #include "SwfLimits.h"
+#include "SwfMorph.h"
 #include "SwfPainter.h"
 
 namespace swf {
@@ -18,7 +20,8 @@ bool IsBitmap(uint16_t code) {
            code == kDefineBitsLossless || code == kDefineBitsLossless2;
 }
 bool IsDefinition(uint16_t code) {
-    return IsShapeTag(code) || IsBitmap(code) || code == kDefineSprite || code == kDefineVideoStream;
+    return IsShapeTag(code) || IsMorphTag(code) || IsButtonTag(code) || IsBitmap(code) || code == kDefineSprite ||
+           code == kDefineVideoStream;
 }
 uint16_t IdOf(const Tag& tag) {
     return tag.data.size() >= 2 ? static_cast<uint16_t>(tag.data[0] | (tag.data[1] << 8)) : 0;
@@ -110,11 +113,14 @@ const Tag* Movie::Character(uint16_t id, size_t* tagIndex) const {
     return &tags_.tags[it->second];
 }
 
-std::shared_ptr<const Shape> Movie::ShapeAt(size_t tagIndex) {
-    const auto cached = shapes_.find(tagIndex);
-    if (cached != shapes_.end()) return cached->second;
+std::shared_ptr<const Shape> Movie::ShapeAt(size_t tagIndex, uint16_t ratio) {
     const Tag& tag = tags_.tags[tagIndex];
-    std::optional<Shape> parsed = ParseShape(tag.code, tag.data);
+    if (!IsMorphTag(tag.code)) ratio = 0;
+    const uint64_t key = (uint64_t{tagIndex} << 16) | ratio;
+    const auto cached = shapes_.find(key);
+    if (cached != shapes_.end()) return cached->second;
+    std::optional<Shape> parsed =
+        IsMorphTag(tag.code) ? ParseMorphShape(tag.code, tag.data, ratio) : ParseShape(tag.code, tag.data);
     std::shared_ptr<const Shape> shape = parsed ? std::make_shared<const Shape>(std::move(*parsed)) : nullptr;
     // A damaged shape is kept as null, which costs an entry too.
     const size_t bytes = shape ? shape->MemoryBytes() : sizeof(Shape);
@@ -123,7 +129,7 @@ std::shared_ptr<const Shape> Movie::ShapeAt(size_t tagIndex) {
         cachedShapeBytes_ = 0;
     }
     cachedShapeBytes_ += bytes;
-    shapes_.emplace(tagIndex, shape);
+    shapes_.emplace(key, shape);
     return shape;
 }
 
@@ -146,6 +152,7 @@ const DisplayList* Movie::SpriteAt(size_t tagIndex) {
     const auto cached = sprites_.find(tagIndex);
     if (cached != sprites_.end()) return &cached->second;
     const Tag& tag = tags_.tags[tagIndex];
+    if (IsButtonTag(tag.code)) return &sprites_.emplace(tagIndex, ButtonUpState(tag.code, tag.data)).first->second;
     DisplayList list;
     if (tag.data.size() >= 4) {
         const TagList inner = ScanTags(tag.data.subspan(4), kMaxSpriteTags);

@@ -122,7 +122,7 @@ void Painter::DrawRange(const DisplayList& list, DisplayList::const_iterator fro
         const Matrix matrix = object.matrix.Then(parent);
         ++at;
         if (object.clipDepth == 0) {
-            if (matrix.Usable()) DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
+            if (matrix.Usable() && object.visible) DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
             continue;
         }
         // A mask: the objects above it up to its clip depth (within this range) show through it.
@@ -167,8 +167,8 @@ void Painter::DrawMasked(const DisplayObject& mask, const Matrix& matrix, const 
 bool Painter::ShapeExtent(const DisplayObject& object, const Matrix& matrix, double box[4]) {
     size_t tagIndex = 0;
     const Tag* tag = movie_.Character(object.characterId, &tagIndex);
-    if (tag == nullptr || !IsShapeTag(tag->code)) return false;
-    const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex);
+    if (tag == nullptr || !(IsShapeTag(tag->code) || IsMorphTag(tag->code))) return false;
+    const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex, object.ratio);
     if (!shape) return false;
     const Rect& r = shape->bounds;
     box[0] = box[1] = INFINITY;
@@ -198,8 +198,10 @@ void Painter::DrawCharacter(const DisplayObject& object, const Matrix& matrix, c
         case kDefineShape:
         case kDefineShape2:
         case kDefineShape3:
-        case kDefineShape4: {
-            const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex);
+        case kDefineShape4:
+        case kDefineMorphShape:
+        case kDefineMorphShape2: {
+            const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex, object.ratio);
             if (!shape) return;
             cairo_save(cairo);
             const cairo_matrix_t m = ToCairo(matrix);
@@ -209,6 +211,8 @@ void Painter::DrawCharacter(const DisplayObject& object, const Matrix& matrix, c
             return;
         }
         case kDefineSprite:
+        case kDefineButton:
+        case kDefineButton2:
             if (nesting < kMaxSpriteNesting) DrawList(*movie_.SpriteAt(tagIndex), matrix, colors, nesting + 1);
             return;
         case kDefineVideoStream: {

@@ -15,6 +15,7 @@ enum TagCode : uint16_t {
     kPlaceObject = 4,
     kRemoveObject = 5,
     kDefineBits = 6,
+    kDefineButton = 7,
     kJpegTables = 8,
     kSetBackgroundColor = 9,
     kDefineBitsLossless = 20,
@@ -23,18 +24,28 @@ enum TagCode : uint16_t {
     kPlaceObject2 = 26,
     kRemoveObject2 = 28,
     kDefineShape3 = 32,
+    kDefineButton2 = 34,
     kDefineBitsJpeg3 = 35,
     kDefineBitsLossless2 = 36,
     kDefineSprite = 39,
+    kDefineMorphShape = 46,
     kDefineVideoStream = 60,
     kVideoFrame = 61,
     kPlaceObject3 = 70,
     kDefineShape4 = 83,
+    kDefineMorphShape2 = 84,
     kDefineBitsJpeg4 = 90,
 };
 
 inline bool IsShapeTag(uint16_t code) {
     return code == kDefineShape || code == kDefineShape2 || code == kDefineShape3 || code == kDefineShape4;
+}
+
+inline bool IsMorphTag(uint16_t code) {
+    return code == kDefineMorphShape || code == kDefineMorphShape2;
+}
+inline bool IsButtonTag(uint16_t code) {
+    return code == kDefineButton || code == kDefineButton2;
 }
 
 struct Tag {
