@@ -79,23 +79,9 @@ bool ReadMorphLine(BitReader& bits, bool second, const Blend& blend, LineStyle& 
 }
 
 bool ReadMorphStyles(BitReader& bits, bool second, const Blend& blend, Shape& shape) {
-    const size_t fills = ReadStyleCount(bits, kMorphKind);
-    if (fills > kMaxShapeStyles) return false;
-    for (size_t i = 0; i < fills; ++i) {
-        FillStyle fill;
-        if (!ReadMorphFill(bits, blend, fill)) return false;
-        shape.fills.push_back(std::move(fill));
-    }
-    const size_t lines = ReadStyleCount(bits, kMorphKind);
-    if (shape.StyleCount() + lines > kMaxShapeStyles) return false;
-    for (size_t i = 0; i < lines; ++i) {
-        LineStyle line;
-        if (!ReadMorphLine(bits, second, blend, line)) return false;
-        shape.lines.push_back(std::move(line));
-    }
-    shape.fillEdges.resize(shape.fills.size());
-    shape.lineEdges.resize(shape.lines.size());
-    return true;
+    return ReadStyleLists(
+        bits, kMorphKind, shape, [&](FillStyle& fill) { return ReadMorphFill(bits, blend, fill); },
+        [&](LineStyle& line) { return ReadMorphLine(bits, second, blend, line); });
 }
 
 // The control point of an edge; a straight edge's is its middle.

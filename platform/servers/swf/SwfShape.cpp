@@ -12,40 +12,30 @@
 namespace swf {
 namespace {
 
+bool ReadLineStyle(BitReader& bits, ShapeKind kind, LineStyle& line) {
+    line.width = bits.U16();
+    if (kind.version < 4) {
+        line.color = kind.Rgba() ? ReadRgba(bits) : ReadRgb(bits);
+        return !bits.Failed();
+    }
+    bool hasFill = false;
+    ReadLineStyle2Flags(bits, line, &hasFill);
+    if (!hasFill) {
+        line.color = ReadRgba(bits);
+        return !bits.Failed();
+    }
+    FillStyle fill;
+    if (!ReadFillStyle(bits, kind, fill)) return false;
+    line.color = fill.kind == FillStyle::Kind::Solid ? fill.color : Rgba{};
+    if (fill.kind != FillStyle::Kind::Solid) line.fill = std::move(fill);
+    return true;
+}
+
 // Styles are counted before they are read, since a shape may start new lists any number of times.
 bool ReadStyles(BitReader& bits, ShapeKind kind, Shape& shape) {
-    const size_t fills = ReadStyleCount(bits, kind);
-    if (shape.StyleCount() + fills > kMaxShapeStyles) return false;
-    for (size_t i = 0; i < fills; ++i) {
-        FillStyle fill;
-        if (!ReadFillStyle(bits, kind, fill)) return false;
-        shape.fills.push_back(std::move(fill));
-    }
-    const size_t lines = ReadStyleCount(bits, kind);
-    if (shape.StyleCount() + lines > kMaxShapeStyles) return false;
-    for (size_t i = 0; i < lines; ++i) {
-        LineStyle line;
-        line.width = bits.U16();
-        if (kind.version == 4) {
-            bool hasFill = false;
-            ReadLineStyle2Flags(bits, line, &hasFill);
-            if (hasFill) {
-                FillStyle fill;
-                if (!ReadFillStyle(bits, kind, fill)) return false;
-                line.color = fill.kind == FillStyle::Kind::Solid ? fill.color : Rgba{};
-                if (fill.kind != FillStyle::Kind::Solid) line.fill = std::move(fill);
-            } else {
-                line.color = ReadRgba(bits);
-            }
-        } else {
-            line.color = kind.Rgba() ? ReadRgba(bits) : ReadRgb(bits);
-        }
-        if (bits.Failed()) return false;
-        shape.lines.push_back(std::move(line));
-    }
-    shape.fillEdges.resize(shape.fills.size());
-    shape.lineEdges.resize(shape.lines.size());
-    return !bits.Failed();
+    return ReadStyleLists(
+        bits, kind, shape, [&](FillStyle& fill) { return ReadFillStyle(bits, kind, fill); },
+        [&](LineStyle& line) { return ReadLineStyle(bits, kind, line); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "SwfBits.h"
+#include "SwfLimits.h"
 #include "SwfShape.h"
 
 namespace swf {
@@ -25,6 +26,26 @@ size_t ReadStyleCount(BitReader& bits, ShapeKind kind);
 // (2), and a miter limit (8.8) after a miter join. `hasFill` says whether a fill style stands
 // for the colour.
 void ReadLineStyle2Flags(BitReader& bits, LineStyle& line, bool* hasFill);
+
+// A fill style list and a line style list, each read with its reader (`readFill(FillStyle&)`,
+// `readLine(LineStyle&)`, false when damaged), counted against kMaxShapeStyles with the styles
+// the shape already has before either is read.
+template <typename ReadFill, typename ReadLine>
+bool ReadStyleLists(BitReader& bits, ShapeKind kind, Shape& shape, ReadFill readFill, ReadLine readLine) {
+    const size_t fills = ReadStyleCount(bits, kind);
+    if (shape.StyleCount() + fills > kMaxShapeStyles) return false;
+    for (size_t i = 0; i < fills; ++i) {
+        if (!readFill(shape.fills.emplace_back())) return false;
+    }
+    const size_t lines = ReadStyleCount(bits, kind);
+    if (shape.StyleCount() + lines > kMaxShapeStyles) return false;
+    for (size_t i = 0; i < lines; ++i) {
+        if (!readLine(shape.lines.emplace_back())) return false;
+    }
+    shape.fillEdges.resize(shape.fills.size());
+    shape.lineEdges.resize(shape.lines.size());
+    return !bits.Failed();
+}
 
 // One style-change record: the fields it has.
 struct StyleChange {
