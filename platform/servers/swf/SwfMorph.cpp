@@ -129,26 +129,22 @@ std::optional<Shape> ParseMorphShape(uint16_t code, std::span<const uint8_t> dat
     ShapeRecordReader startRecords(bits);
     BitReader endBits(data.subspan(endAt));
     ShapeRecordReader endRecords(endBits);
-    long fill0 = -1, fill1 = -1, line = -1;
+    StylePen pen;
     while (true) {
         switch (startRecords.Next()) {
             case ShapeRecordReader::Record::End:
                 return startRecords.Failed() ? std::nullopt : std::optional<Shape>(std::move(shape));
-            case ShapeRecordReader::Record::Change: {
-                const StyleChange& change = startRecords.Change();
-                if (change.newStyles) return std::nullopt;  // a morph shape has one style list
-                if (change.hasFill0) fill0 = StyleIndex(change.fill0, 0, shape.fills.size());
-                if (change.hasFill1) fill1 = StyleIndex(change.fill1, 0, shape.fills.size());
-                if (change.hasLine) line = StyleIndex(change.line, 0, shape.lines.size());
+            case ShapeRecordReader::Record::Change:
+                if (startRecords.Change().newStyles) return std::nullopt;  // a morph shape has one style list
+                pen.Apply(startRecords.Change(), shape);
                 break;
-            }
             case ShapeRecordReader::Record::Edge: {
                 if (shape.edgeCount >= kMaxShapeEdges) return std::nullopt;
                 const Edge& from = startRecords.LastEdge();
                 ShapeRecordReader::Record next = endRecords.Next();
                 while (next == ShapeRecordReader::Record::Change) next = endRecords.Next();
                 const Edge& to = next == ShapeRecordReader::Record::Edge ? endRecords.LastEdge() : from;
-                AddStyledEdge(shape, fill0, fill1, line, BlendEdges(from, to, blend));
+                pen.AddEdge(shape, BlendEdges(from, to, blend));
                 break;
             }
         }

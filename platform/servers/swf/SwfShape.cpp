@@ -63,31 +63,25 @@ std::optional<Shape> ParseShape(uint16_t code, std::span<const uint8_t> data) {
     }
     if (!ReadStyles(bits, kind, shape)) return std::nullopt;
     ShapeRecordReader records(bits);
-    long fill0 = -1, fill1 = -1, line = -1;
-    size_t fillBase = 0, lineBase = 0;
+    StylePen pen;
     while (true) {
         switch (records.Next()) {
             case ShapeRecordReader::Record::End:
                 return records.Failed() ? std::nullopt : std::optional<Shape>(std::move(shape));
             case ShapeRecordReader::Record::Change: {
-                const StyleChange& change = records.Change();
-                if (change.hasFill0) fill0 = StyleIndex(change.fill0, fillBase, shape.fills.size());
-                if (change.hasFill1) fill1 = StyleIndex(change.fill1, fillBase, shape.fills.size());
-                if (change.hasLine) line = StyleIndex(change.line, lineBase, shape.lines.size());
-                if (change.newStyles) {
+                pen.Apply(records.Change(), shape);
+                if (records.Change().newStyles) {
                     if (kind.version < 2) return std::nullopt;
-                    fillBase = shape.fills.size();
-                    lineBase = shape.lines.size();
+                    pen = StylePen{-1, -1, -1, shape.fills.size(), shape.lines.size()};
                     bits.Align();
                     if (!ReadStyles(bits, kind, shape)) return std::nullopt;
                     records.ReadIndexBits();
-                    fill0 = fill1 = line = -1;
                 }
                 break;
             }
             case ShapeRecordReader::Record::Edge:
                 if (shape.edgeCount >= kMaxShapeEdges) return std::nullopt;
-                AddStyledEdge(shape, fill0, fill1, line, records.LastEdge());
+                pen.AddEdge(shape, records.LastEdge());
                 break;
         }
     }

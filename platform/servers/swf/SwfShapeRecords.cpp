@@ -139,12 +139,16 @@ ShapeRecordReader::Record ShapeRecordReader::Next() {
     return bits_.Failed() ? Record::End : Record::Edge;
 }
 
-long StyleIndex(uint32_t number, size_t base, size_t count) {
-    if (number == 0 || base + number > count) return -1;
-    return static_cast<long>(base + number - 1);
+void StylePen::Apply(const StyleChange& change, const Shape& shape) {
+    auto index = [](uint32_t number, size_t base, size_t count) {
+        return number == 0 || base + number > count ? -1L : static_cast<long>(base + number - 1);
+    };
+    if (change.hasFill0) fill0 = index(change.fill0, fillBase, shape.fills.size());
+    if (change.hasFill1) fill1 = index(change.fill1, fillBase, shape.fills.size());
+    if (change.hasLine) line = index(change.line, lineBase, shape.lines.size());
 }
 
-void AddStyledEdge(Shape& shape, long fill0, long fill1, long line, const Edge& edge) {
+void StylePen::AddEdge(Shape& shape, const Edge& edge) const {
     if (fill1 >= 0) shape.fillEdges[fill1].push_back(edge);
     if (fill0 >= 0) {
         Edge turned = edge;

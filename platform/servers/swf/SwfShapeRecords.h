@@ -78,10 +78,16 @@ private:
     Edge edge_;
 };
 
-// A style number of the current lists (starting at `base` of the shape's whole lists) as an
-// index into them, or -1.
-long StyleIndex(uint32_t number, size_t base, size_t count);
-// Adds an edge to the fill on its right, turned round to the fill on its left, and to the line.
-void AddStyledEdge(Shape& shape, long fill0, long fill1, long line, const Edge& edge);
+// The styles the edges are drawn with, as indices into the shape's whole style lists (-1: none);
+// the current lists start at the bases.
+struct StylePen {
+    long fill0 = -1, fill1 = -1, line = -1;
+    size_t fillBase = 0, lineBase = 0;
+
+    // Takes the styles a change names (a number beyond the current lists is none).
+    void Apply(const StyleChange& change, const Shape& shape);
+    // Adds an edge to the fill on its right, turned round to the fill on its left, and to the line.
+    void AddEdge(Shape& shape, const Edge& edge) const;
+};
 
 }  // namespace swf
