@@ -38,8 +38,17 @@ inline void PlaceWithRatio(SwfBuilder& movie, int ratio) {
 
 // A filter list of one blur of `radius` pixels on both axes, with `passes`.
 inline std::vector<uint8_t> BlurFilter(uint16_t radius, uint8_t passes = 1) {
-    return {1, 1, 0, 0, static_cast<uint8_t>(radius), static_cast<uint8_t>(radius >> 8), 0, 0,
-            static_cast<uint8_t>(radius), static_cast<uint8_t>(radius >> 8), static_cast<uint8_t>(passes << 3)};
+    return {1,
+            1,
+            0,
+            0,
+            static_cast<uint8_t>(radius),
+            static_cast<uint8_t>(radius >> 8),
+            0,
+            0,
+            static_cast<uint8_t>(radius),
+            static_cast<uint8_t>(radius >> 8),
+            static_cast<uint8_t>(passes << 3)};
 }
 
 // A button record: state flags, the character, its depth and an identity matrix; DefineButton2
@@ -71,7 +80,8 @@ inline void PlaceBlended(SwfBuilder& movie, uint16_t id, uint16_t depth, uint8_t
 // `distance` pixels away at 45 degrees, strength 1, one pass.
 inline std::vector<uint8_t> ShadowFilter(SwfColor color, uint16_t radius, uint16_t distance, bool glow = false) {
     std::vector<uint8_t> f = {1, static_cast<uint8_t>(glow ? 2 : 0), color.r, color.g, color.b, color.a};
-    for (int i = 0; i < 2; ++i) f.insert(f.end(), {0, 0, static_cast<uint8_t>(radius), static_cast<uint8_t>(radius >> 8)});
+    for (int i = 0; i < 2; ++i)
+        f.insert(f.end(), {0, 0, static_cast<uint8_t>(radius), static_cast<uint8_t>(radius >> 8)});
     if (!glow) {
         f.insert(f.end(), {0x12, 0xC9, 0, 0});  // pi / 4
         f.insert(f.end(), {0, 0, static_cast<uint8_t>(distance), static_cast<uint8_t>(distance >> 8)});

@@ -46,7 +46,7 @@ struct Line2 {
     SwfColor color{0, 0, 0};
     uint8_t startCap = 0, join = 0, endCap = 0;  // 0 round, 1 none/bevel, 2 square/miter
     bool noHScale = false, noVScale = false, noClose = false;
-    uint16_t miterLimit = 3 << 8;  // 8.8
+    uint16_t miterLimit = 3 << 8;    // 8.8
     std::vector<uint8_t> fill = {};  // a fill style instead of the colour
 
     std::vector<uint8_t> Bytes() const {

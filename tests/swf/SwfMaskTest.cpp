@@ -25,11 +25,6 @@ SwfBuilder MaskStage() {
     return built;
 }
 
-DrawnFrame Drawn(const SwfBuilder& built) {
-    auto movie = swf::Movie::Load(built.Fws());
-    return movie ? DrawFrame(*movie, 0, 100, 100) : DrawnFrame{};
-}
-
 TEST(SwfMask, ClipDepthMasksTheLayersAboveUpToIt) {
     SwfBuilder built = MaskStage();
     PlaceMask(built, 1, 1, 3);
@@ -37,13 +32,14 @@ TEST(SwfMask, ClipDepthMasksTheLayersAboveUpToIt) {
     built.Place(3, 3);
     built.Place(4, 4);  // above the clip depth: not masked
     built.ShowFrame();
-    const DrawnFrame frame = Drawn(built);
-    ASSERT_FALSE(frame.pixels.empty());
-    EXPECT_EQ(frame.At(40, 50), kGreen) << "inside the mask, green over blue";
-    EXPECT_EQ(frame.At(60, 50), kBlue) << "inside the mask";
-    EXPECT_EQ(frame.At(15, 50), kWhite) << "outside the mask";
-    EXPECT_EQ(frame.At(90, 90), kWhite) << "outside the mask";
-    EXPECT_EQ(frame.At(5, 5), kRed) << "above the clip depth";
+    const DrawnFrame frame = DrawBuilt(built);
+    ExpectProbes(frame,
+                 {{40, 50, kGreen, "inside the mask, green over blue"},
+                  {60, 50, kBlue, "inside the mask"},
+                  {15, 50, kWhite, "outside the mask"},
+                  {90, 90, kWhite, "outside the mask"},
+                  {5, 5, kRed, "above the clip depth"}},
+                 0);
 }
 
 // Mask 1 (25..75 px) up to depth 4 holds mask 5 (40..100 px) up to depth 3 over the blue square:
@@ -73,11 +69,11 @@ TEST(SwfMask, NestedMasksIntersect) {
             built.Place(2, 3);
             built.ShowFrame();
         }
-        const DrawnFrame frame = Drawn(built);
-        ASSERT_FALSE(frame.pixels.empty());
-        EXPECT_EQ(frame.At(50, 50), kBlue);
-        EXPECT_EQ(frame.At(30, 50), kWhite) << "outside the inner mask";
-        EXPECT_EQ(frame.At(85, 50), kWhite) << "outside the outer mask";
+        const DrawnFrame frame = DrawBuilt(built);
+        ExpectProbes(
+            frame,
+            {{50, 50, kBlue}, {30, 50, kWhite, "outside the inner mask"}, {85, 50, kWhite, "outside the outer mask"}},
+            0);
     }
 }
 
@@ -89,10 +85,8 @@ TEST(SwfMask, NestingIsBounded) {
     built.Place(2, masks + 1);
     built.Place(4, masks + 2);
     built.ShowFrame();
-    const DrawnFrame frame = Drawn(built);
-    ASSERT_FALSE(frame.pixels.empty());
-    EXPECT_EQ(frame.At(50, 50), kWhite);
-    EXPECT_EQ(frame.At(5, 5), kRed);
+    const DrawnFrame frame = DrawBuilt(built);
+    ExpectProbes(frame, {{50, 50, kWhite}, {5, 5, kRed}}, 0);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // in their up state.
 #include <gtest/gtest.h>
 
-#include "MovieDrawing.h"
 #include "CharacterWriter.h"
+#include "MovieDrawing.h"
 #include "SwfMovie.h"
 
 namespace peekora_test {
@@ -49,7 +49,7 @@ TEST(SwfButton, UpStateIsDrawn) {
         built.SolidRectangle(1, 0, 0, 1000, 2000, {255, 0, 0});
         built.SolidRectangle(2, 0, 0, 2000, 2000, {0, 0, 255});
         std::vector<uint8_t> button = Id(3);
-        if (second) button.insert(button.end(), {0, 0, 0});  // not a menu, no actions
+        if (second) button.insert(button.end(), {0, 0, 0});        // not a menu, no actions
         Append(button, ButtonRecord(second, 0x06, 2, 2, second));  // over and down
         Append(button, ButtonRecord(second, 0x01, 1, 1));          // up
         button.push_back(0);

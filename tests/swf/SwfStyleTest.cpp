@@ -32,19 +32,6 @@ uint32_t Mix(SwfColor a, SwfColor b, double t) {
     return 0xFF000000u | channel(a.r, b.r) << 16 | channel(a.g, b.g) << 8 | channel(a.b, b.b);
 }
 
-struct Probe {
-    int x, y;
-    uint32_t color;
-};
-
-void ExpectProbes(const DrawnFrame& frame, const std::vector<Probe>& probes, int tolerance = 12) {
-    ASSERT_FALSE(frame.pixels.empty());
-    for (const Probe& p : probes) {
-        EXPECT_TRUE(Near(frame.At(p.x, p.y), p.color, tolerance))
-            << "at " << p.x << "," << p.y << ": " << std::hex << frame.At(p.x, p.y) << " not " << p.color;
-    }
-}
-
 // A 20 px wide blue line from x = 20 to 80 px across the middle of a 100 px stage.
 TEST(SwfStyle, LineCapsAreTheStyles) {
     const struct Case {
@@ -91,7 +78,8 @@ TEST(SwfStyle, LineJoinsMiterLimitsAndClosing) {
 // green on the right, which the line shows along its length.
 TEST(SwfStyle, FilledLinesAreStrokedWithTheirFill) {
     Line2 solid{.width = 400, .fill = SolidFill(kBlueColor)};
-    Line2 gradient{.width = 400, .join = 2,
+    Line2 gradient{.width = 400,
+                   .join = 2,
                    .fill = GradientFill(0x10, GradientBox(0, 0, 2000, 2000), {{0, kRedColor}, {255, kGreenColor}})};
     const struct Case {
         const char* name;
@@ -130,7 +118,8 @@ TEST(SwfStyle, FillRuleFollowsTheShapeFlag) {
         auto movie = ShapeMovie(
             Shape4(1, SolidFill(kRedColor), {}, {Box(0, 0, 1200, 1200), Box(800, 800, 2000, 2000)}, nonZero ? 4 : 0));
         ASSERT_TRUE(movie);
-        ExpectProbes(DrawFrame(*movie, 0, 100, 100), {{20, 20, kRed}, {50, 50, nonZero ? kRed : kWhite}, {80, 80, kRed}});
+        ExpectProbes(DrawFrame(*movie, 0, 100, 100),
+                     {{20, 20, kRed}, {50, 50, nonZero ? kRed : kWhite}, {80, 80, kRed}});
     }
 }
 
@@ -148,7 +137,8 @@ TEST(SwfStyle, GradientStopsAreSampledInStoredOrder) {
          {{0, kRedColor}, {200, kGreenColor}, {100, kBlueColor}},
          5120,
          0,
-         {{50, 5, Mix(kRedColor, kGreenColor, 50.5 / 200)}, {150, 5, Mix(kRedColor, kGreenColor, 150.5 / 200)},
+         {{50, 5, Mix(kRedColor, kGreenColor, 50.5 / 200)},
+          {150, 5, Mix(kRedColor, kGreenColor, 150.5 / 200)},
           {230, 5, kBlue}}},
         {"a repeated ratio is a hard step",
          {{0, kRedColor}, {128, kRedColor}, {128, kBlueColor}, {255, kBlueColor}},
@@ -173,7 +163,8 @@ TEST(SwfStyle, GradientStopsAreSampledInStoredOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> fill = GradientFill(0x10, GradientBox(0, 0, c.box, 200), c.stops, 0, c.interpolation);
+        const std::vector<uint8_t> fill =
+            GradientFill(0x10, GradientBox(0, 0, c.box, 200), c.stops, 0, c.interpolation);
         auto movie = ShapeMovie(Shape4(1, fill, {}, {Box(0, 0, 5120, 200)}), 5120, 200);
         ASSERT_TRUE(movie);
         ExpectProbes(DrawFrame(*movie, 0, 256, 10), c.probes, 8);

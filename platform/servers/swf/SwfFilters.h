@@ -13,9 +13,9 @@ namespace swf {
 struct Filter {
     enum class Kind : uint8_t { DropShadow, Blur, Glow, Bevel, GradientGlow, Convolution, ColorMatrix, GradientBevel };
     Kind kind = Kind::Blur;
-    Rgba color;      // shadow or glow colour (bevel: shadow)
-    Rgba highlight;  // bevel
-    double blurX = 0, blurY = 0;  // pixels
+    Rgba color;                      // shadow or glow colour (bevel: shadow)
+    Rgba highlight;                  // bevel
+    double blurX = 0, blurY = 0;     // pixels
     double angle = 0, distance = 0;  // radians, pixels
     double strength = 1;
     bool inner = false, knockout = false, compositeSource = true, onTop = false;

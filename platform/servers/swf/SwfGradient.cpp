@@ -27,7 +27,8 @@ Mixed ToMixed(Rgba c, bool linearRgb) {
 
 Rgba FromMixed(const Mixed& m, bool linearRgb) {
     auto channel = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    if (linearRgb) return Rgba{channel(FromLinear(m.r)), channel(FromLinear(m.g)), channel(FromLinear(m.b)), channel(m.a)};
+    if (linearRgb)
+        return Rgba{channel(FromLinear(m.r)), channel(FromLinear(m.g)), channel(FromLinear(m.b)), channel(m.a)};
     return Rgba{channel(m.r), channel(m.g), channel(m.b), channel(m.a)};
 }
 
@@ -50,9 +51,9 @@ std::array<Rgba, 256> GradientRamp(std::span<const GradientStop> stops, bool lin
         const double t = to == from ? (i < from ? 0.0 : 1.0) : std::clamp(double(i - from) / (to - from), 0.0, 1.0);
         const Mixed& a = mixed[at];
         const Mixed& b = mixed[at + 1];
-        ramp[i] = FromMixed(Mixed{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-                                  a.a + (b.a - a.a) * t},
-                            linearRgb);
+        ramp[i] =
+            FromMixed(Mixed{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t},
+                      linearRgb);
     }
     return ramp;
 }
@@ -65,8 +66,7 @@ PatternPtr MakeGradientPattern(const FillStyle& fill, const ColorTransform& colo
     const std::array<Rgba, 256> ramp = GradientRamp(fill.stops, fill.linearRgb, colors);
     for (int i = 0; i < 256; ++i) {
         const Rgba c = ramp[i];
-        cairo_pattern_add_color_stop_rgba(pattern.get(), i / 255.0, c.r / 255.0, c.g / 255.0, c.b / 255.0,
-                                          c.a / 255.0);
+        cairo_pattern_add_color_stop_rgba(pattern.get(), i / 255.0, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
     }
     cairo_pattern_set_extend(pattern.get(), fill.spread == 1   ? CAIRO_EXTEND_REFLECT
                                             : fill.spread == 2 ? CAIRO_EXTEND_REPEAT

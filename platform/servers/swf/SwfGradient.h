@@ -20,7 +20,6 @@ std::array<Rgba, 256> GradientRamp(std::span<const GradientStop> stops, bool lin
 // square (-1..1, radius 1) and `userToSquare` (user space to the 16384-twip gradient square) is
 // scaled down to it: cairo's image backend works in 16.16 fixed point, so a gradient drawn far
 // beyond its square (a stage-wide repeat) stays within its range.
-PatternPtr MakeGradientPattern(const FillStyle& fill, const ColorTransform& colors,
-                               const cairo_matrix_t& userToSquare);
+PatternPtr MakeGradientPattern(const FillStyle& fill, const ColorTransform& colors, const cairo_matrix_t& userToSquare);
 
 }  // namespace swf

@@ -22,6 +22,10 @@ inline constexpr int kMaxSpriteNesting = 8;
 // Masks open at once (a mask within what another one clips, in any sprite): each holds two
 // groups of up to the picture's size. The objects under a mask beyond it are not drawn.
 inline constexpr int kMaxNestedMasks = 4;
+// Glyphs of one font (their edges count together against kMaxShapeEdges), and glyphs of one
+// text (a static text's records, or the characters of an edit text's initial text).
+inline constexpr size_t kMaxFontGlyphs = 65535;
+inline constexpr size_t kMaxTextGlyphs = 65536;
 // Filters kept per display object (more are read past), blur radius in device pixels and blur
 // passes, and display objects drawn with filters or a blend mode in one frame (each costs groups
 // of its extent).

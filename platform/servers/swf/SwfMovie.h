@@ -13,6 +13,7 @@
 #include "CairoOwners.h"
 #include "SwfDisplayList.h"
 #include "SwfFile.h"
+#include "SwfFont.h"
 #include "SwfShape.h"
 #include "SwfTags.h"
 #include "SwfVideo.h"
@@ -48,6 +49,7 @@ public:
     // The shape defined at `tagIndex`; a morph shape at `ratio`.
     std::shared_ptr<const Shape> ShapeAt(size_t tagIndex, uint16_t ratio = 0);
     cairo_surface_t* BitmapAt(size_t tagIndex);
+    std::shared_ptr<const Font> FontAt(size_t tagIndex);
     // The first frame's display list of the sprite defined at `tagIndex`, or a button's up state.
     const DisplayList* SpriteAt(size_t tagIndex);
     cairo_surface_t* VideoPictureAt(size_t tagIndex, uint16_t ratio, const Deadline& deadline);
@@ -73,6 +75,9 @@ private:
     // Caches by defining tag (shapes: and ratio, for morph shapes).
     std::unordered_map<uint64_t, std::shared_ptr<const Shape>> shapes_;
     size_t cachedShapeBytes_ = 0;
+    // Fonts, counted like shapes and against the same limit.
+    std::unordered_map<size_t, std::shared_ptr<const Font>> fonts_;
+    size_t cachedFontBytes_ = 0;
     std::unordered_map<size_t, SurfacePtr> bitmaps_;
     size_t cachedBitmapBytes_ = 0;
     std::unordered_map<size_t, DisplayList> sprites_;

@@ -35,7 +35,8 @@ SurfacePtr TransformedCopy(cairo_surface_t* picture, const ColorTransform& color
     cairo_surface_flush(copy.get());
     const uint8_t* in = cairo_image_surface_get_data(picture);
     uint8_t* out = cairo_image_surface_get_data(copy.get());
-    const int inStride = cairo_image_surface_get_stride(picture), outStride = cairo_image_surface_get_stride(copy.get());
+    const int inStride = cairo_image_surface_get_stride(picture),
+              outStride = cairo_image_surface_get_stride(copy.get());
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint32_t word;
@@ -104,7 +105,11 @@ bool Painter::DrawStage(const DisplayList& list, Rgba background, ScaleMode mode
     if (mode == ScaleMode::NoBorder) sx = sy = std::max(sx, sy);
     if (mode == ScaleMode::NoScale) sx = sy = 1.0 / 20;
     stageScale_ = std::sqrt(std::fabs(sx * sy));
-    Matrix toPicture{sx, 0, 0, sy, (width - stageWidth * sx) / 2 - stage.xMin * sx,
+    Matrix toPicture{sx,
+                     0,
+                     0,
+                     sy,
+                     (width - stageWidth * sx) / 2 - stage.xMin * sx,
                      (height - stageHeight * sy) / 2 - stage.yMin * sy};
     DrawList(list, toPicture, ColorTransform{}, 0);
     return cairo_status(cairo) == CAIRO_STATUS_SUCCESS && !stopped_;
@@ -122,7 +127,8 @@ void Painter::DrawRange(const DisplayList& list, DisplayList::const_iterator fro
         const Matrix matrix = object.matrix.Then(parent);
         ++at;
         if (object.clipDepth == 0) {
-            if (matrix.Usable() && object.visible) DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
+            if (matrix.Usable() && object.visible)
+                DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
             continue;
         }
         // A mask: the objects above it up to its clip depth (within this range) show through it.
@@ -210,6 +216,17 @@ void Painter::DrawCharacter(const DisplayObject& object, const Matrix& matrix, c
             cairo_restore(cairo);
             return;
         }
+        case kDefineText:
+        case kDefineText2:
+            DrawStaticText(*tag, matrix, colors);
+            return;
+        case kDefineEditText:
+            DrawEditText(*tag, matrix, colors);
+            return;
+        case kDefineFont:
+        case kDefineFont2:
+        case kDefineFont3:
+            return;
         case kDefineSprite:
         case kDefineButton:
         case kDefineButton2:
@@ -284,8 +301,8 @@ bool Painter::SetFillSource(const FillStyle& fill, const ColorTransform& colors)
         }
         pattern.reset(cairo_pattern_create_for_surface(picture));
         cairo_pattern_set_extend(pattern.get(), fill.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern.get(), fill.smooth && quality_ != Quality::Low ? CAIRO_FILTER_GOOD
-                                                                                        : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_filter(pattern.get(),
+                                 fill.smooth && quality_ != Quality::Low ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     } else {
         pattern = MakeGradientPattern(fill, colors, toPattern);
         if (!pattern) return false;

@@ -3,13 +3,16 @@
 // colour transform, in depth order over the background colour.
 #pragma once
 
+#include <memory>
+#include <span>
+#include <string>
+
 #include "CairoOwners.h"
-#include "SwfDrawWork.h"
 #include "SwfDisplayList.h"
+#include "SwfDrawWork.h"
+#include "SwfFont.h"
 #include "SwfLimits.h"
 #include "SwfShape.h"
-
-#include <span>
 
 namespace swf {
 
@@ -37,6 +40,17 @@ private:
     void DrawCharacter(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors, int nesting);
     void DrawShape(const Shape& shape, const ColorTransform& colors);
     void DrawPicture(cairo_surface_t* picture, double width, double height, const ColorTransform& colors, bool smooth);
+    // Text (SwfTextPainting.cpp): static text's glyph runs, and an edit text's border, background
+    // and initial text, in embedded glyphs or a system font.
+    void DrawStaticText(const Tag& tag, const Matrix& matrix, const ColorTransform& colors);
+    void DrawEditText(const Tag& tag, const Matrix& matrix, const ColorTransform& colors);
+    // A glyph's shape filled with `color` under `matrix` (glyph units to device).
+    void DrawGlyph(const Shape& glyph, const Matrix& matrix, Rgba color, const ColorTransform& colors);
+    // The advance of UTF-8 text in a system font (the font's name, else sans-serif) `height`
+    // twips high under the current matrix, in twips; with `draw`, also drawn from (x, y) on its
+    // baseline in the current source.
+    double DeviceText(const std::string& utf8, const Font* font, double height, double x, double y, bool draw);
+    std::shared_ptr<const Font> FontOf(uint16_t id);
     // Sets the fill as cairo's source; false when it cannot be drawn (a missing bitmap).
     bool SetFillSource(const FillStyle& fill, const ColorTransform& colors);
     bool OutOfTime();

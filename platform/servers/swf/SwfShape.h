@@ -25,7 +25,7 @@ struct FillStyle {
     // bitmap's pixels to the shape.
     Matrix matrix;
     std::vector<GradientStop> stops;
-    uint8_t spread = 0;  // 0 pad, 1 reflect, 2 repeat
+    uint8_t spread = 0;      // 0 pad, 1 reflect, 2 repeat
     bool linearRgb = false;  // stops mixed in linear RGB instead of sRGB
     double focal = 0;        // -1..1 along the x axis of a radial gradient
     uint16_t bitmapId = 0;

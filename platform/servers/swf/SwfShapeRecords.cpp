@@ -16,10 +16,14 @@ int32_t Step(int32_t from, int32_t delta) {
 
 ShapeKind ShapeKindOf(uint16_t code) {
     switch (code) {
-        case 2: return {1};
-        case 22: return {2};
-        case 32: return {3};
-        default: return {4};
+        case 2:
+            return {1};
+        case 22:
+            return {2};
+        case 32:
+            return {3};
+        default:
+            return {4};
     }
 }
 

@@ -18,13 +18,20 @@ namespace {
 
 AVCodecID CodecOf(uint8_t codec) {
     switch (codec) {
-        case 2: return AV_CODEC_ID_FLV1;
-        case 3: return AV_CODEC_ID_FLASHSV;
-        case 4: return AV_CODEC_ID_VP6F;
-        case 5: return AV_CODEC_ID_VP6A;
-        case 6: return AV_CODEC_ID_FLASHSV2;
-        case 7: return AV_CODEC_ID_H264;
-        default: return AV_CODEC_ID_NONE;
+        case 2:
+            return AV_CODEC_ID_FLV1;
+        case 3:
+            return AV_CODEC_ID_FLASHSV;
+        case 4:
+            return AV_CODEC_ID_VP6F;
+        case 5:
+            return AV_CODEC_ID_VP6A;
+        case 6:
+            return AV_CODEC_ID_FLASHSV2;
+        case 7:
+            return AV_CODEC_ID_H264;
+        default:
+            return AV_CODEC_ID_NONE;
     }
 }
 
@@ -217,8 +224,8 @@ bool VideoDecoder::DecodePacket(std::span<const uint8_t> data) {
     return result == VideoConversion::Done;
 }
 
-cairo_surface_t* VideoDecoder::PictureAt(const std::map<uint16_t, std::span<const uint8_t>>& packets,
-                                         uint16_t number, const Deadline& deadline) {
+cairo_surface_t* VideoDecoder::PictureAt(const std::map<uint16_t, std::span<const uint8_t>>& packets, uint16_t number,
+                                         const Deadline& deadline) {
     if (broken_ || !Open()) return nullptr;
     auto target = packets.upper_bound(number);
     if (target == packets.begin()) return nullptr;

@@ -7,6 +7,7 @@
 
 #include "../CharacterWriter.h"
 #include "../ShapeWriter.h"
+#include "../TextWriter.h"
 #include "FuzzTarget.h"
 #include "SwfMovie.h"
 #include "peekora_test/SwfBuilder.h"
@@ -59,8 +60,12 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     // and filters.
     using peekora_test::Line2;
     SwfBuilder characters(2000, 2000, 1);
-    const Line2 line{.width = 200, .join = 2, .noHScale = true, .fill = peekora_test::GradientFill(
-        0x12, peekora_test::GradientBox(0, 0, 2000, 2000), {{0, {255, 0, 0}}, {200, {0, 0, 255}}, {100, {0, 255, 0}}}, 2, 1)};
+    const Line2 line{
+        .width = 200,
+        .join = 2,
+        .noHScale = true,
+        .fill = peekora_test::GradientFill(0x12, peekora_test::GradientBox(0, 0, 2000, 2000),
+                                           {{0, {255, 0, 0}}, {200, {0, 0, 255}}, {100, {0, 255, 0}}}, 2, 1)};
     characters.Tag(83, peekora_test::Shape4(4, peekora_test::SolidFill({9, 9, 9}), line.Bytes(),
                                             {peekora_test::Box(100, 100, 1900, 1900)}, 4));
     characters.Tag(84, peekora_test::MorphSquare(84));
@@ -75,5 +80,16 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     peekora_test::PlaceBlended(characters, 5, 2, 3, peekora_test::ShadowFilter({0, 0, 0, 128}, 4, 3));
     peekora_test::PlaceBlended(characters, 4, 3, 14, peekora_test::BlurFilter(5, 2));
     characters.ShowFrame();
-    return {shapes.Fws(), shapes.Cws(), shapes.Zws(), curves.Fws(), characters.Fws()};
+    // Fonts of every kind with static text, and edit text in embedded glyphs, HTML and a device font.
+    SwfBuilder text(2000, 2000, 1);
+    text.Tag(10, peekora_test::FontData(10, 1));
+    text.Tag(75, peekora_test::FontData(75, 2));
+    text.Tag(48, peekora_test::FontData(48, 3, "_serif", true));
+    text.Tag(11, peekora_test::TextData(11, 4, 1, {255, 0, 0}, 400, 0, 500, {{0, 300}, {1, 300}}));
+    text.Tag(33, peekora_test::TextData(33, 5, 3, {0, 0, 255, 128}, 400, 0, 900, {{1, 300}, {0, 300}}));
+    text.Tag(37, peekora_test::Field{.fontId = 2, .border = true, .outlines = true, .text = "ABBA BA AB"}.Data(6));
+    text.Tag(37, peekora_test::Field{.fontId = 3, .html = true, .text = "<p>A&amp;B</p>"}.Data(7));
+    for (uint16_t id = 4; id <= 7; ++id) text.Place(id, id);
+    text.ShowFrame();
+    return {shapes.Fws(), shapes.Cws(), shapes.Zws(), curves.Fws(), characters.Fws(), text.Fws()};
 }
