@@ -77,8 +77,10 @@ inline void PlaceBlended(SwfBuilder& movie, uint16_t id, uint16_t depth, uint8_t
 }
 
 // A filter list of one drop shadow (or glow, with `glow`) of `color`, blurred `radius` pixels,
-// `distance` pixels away at 45 degrees, strength 1, one pass.
-inline std::vector<uint8_t> ShadowFilter(SwfColor color, uint16_t radius, uint16_t distance, bool glow = false) {
+// `distance` pixels away at 45 degrees, strength 1; `flags` are inner (0x80), knockout (0x40),
+// composite source (0x20) and the passes.
+inline std::vector<uint8_t> ShadowFilter(SwfColor color, uint16_t radius, uint16_t distance, bool glow = false,
+                                         uint8_t flags = 0x21) {
     std::vector<uint8_t> f = {1, static_cast<uint8_t>(glow ? 2 : 0), color.r, color.g, color.b, color.a};
     for (int i = 0; i < 2; ++i)
         f.insert(f.end(), {0, 0, static_cast<uint8_t>(radius), static_cast<uint8_t>(radius >> 8)});
@@ -87,8 +89,19 @@ inline std::vector<uint8_t> ShadowFilter(SwfColor color, uint16_t radius, uint16
         f.insert(f.end(), {0, 0, static_cast<uint8_t>(distance), static_cast<uint8_t>(distance >> 8)});
     }
     f.insert(f.end(), {0, 1});  // strength 1.0
-    f.push_back(0x21);          // composite source, one pass
+    f.push_back(flags);
     return f;
+}
+
+// DefineSprite data: one frame of the inner builder's tags.
+inline std::vector<uint8_t> SpriteData(uint16_t id, const SwfBuilder& inner) {
+    std::vector<uint8_t> sprite = Id(id);
+    Append(sprite, Id(1));
+    const std::vector<uint8_t> body = inner.Body();
+    // The inner builder's body less its stage rectangle, frame rate and count.
+    const size_t head = SwfBuilder::Rect(0, 0, 0, 0).size() + 4;
+    sprite.insert(sprite.end(), body.begin() + static_cast<long>(head), body.end());
+    return sprite;
 }
 
 }  // namespace peekora_test

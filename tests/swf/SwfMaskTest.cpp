@@ -2,8 +2,8 @@
 // that depth, show only inside its outlines (whatever its colours), in nested masks and sprites.
 #include <gtest/gtest.h>
 
+#include "CharacterWriter.h"
 #include "MovieDrawing.h"
-#include "StyleWriter.h"
 #include "SwfLimits.h"
 #include "SwfMovie.h"
 
@@ -54,12 +54,7 @@ TEST(SwfMask, NestedMasksIntersect) {
         layers.Place(2, 3);
         layers.ShowFrame();
         if (inSprite) {
-            std::vector<uint8_t> sprite = {6, 0, 1, 0};
-            const std::vector<uint8_t> body = layers.Body();
-            // The sprite's tags: the inner builder's body less its stage rectangle and header.
-            const size_t head = SwfBuilder::Rect(0, 0, 0, 0).size() + 4;
-            sprite.insert(sprite.end(), body.begin() + static_cast<long>(head), body.end());
-            built.Tag(39, sprite);
+            built.Tag(39, SpriteData(6, layers));
             built.Place(6, 1);
             built.ShowFrame();
         } else {

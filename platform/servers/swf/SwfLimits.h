@@ -33,6 +33,10 @@ inline constexpr size_t kMaxFilters = 8;
 inline constexpr double kMaxBlurPixels = 64;
 inline constexpr int kMaxBlurPasses = 3;
 inline constexpr size_t kMaxFrameGroups = 256;
+// Pixels of one such group (an object drawn larger gets no effects), and pixels a frame's filters
+// go through, every blur pass counting the group's pixels once (a filter beyond it is left out).
+inline constexpr double kMaxGroupPixels = 4096.0 * 4096;
+inline constexpr double kMaxFrameFilterPixels = 100e6;
 // Edges of one shape, and edges drawn for one frame.
 inline constexpr size_t kMaxShapeEdges = 250000;
 inline constexpr size_t kMaxFrameEdges = 2000000;

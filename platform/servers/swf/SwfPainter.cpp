@@ -127,8 +127,12 @@ void Painter::DrawRange(const DisplayList& list, DisplayList::const_iterator fro
         const Matrix matrix = object.matrix.Then(parent);
         ++at;
         if (object.clipDepth == 0) {
-            if (matrix.Usable() && object.visible)
+            if (!matrix.Usable() || !object.visible) continue;
+            if (object.blendMode > 1 || !object.filters.empty()) {
+                DrawWithEffects(object, matrix, object.colorTransform.Then(colors), nesting);
+            } else {
                 DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
+            }
             continue;
         }
         // A mask: the objects above it up to its clip depth (within this range) show through it.
@@ -154,6 +158,15 @@ void Painter::DrawMasked(const DisplayObject& mask, const Matrix& matrix, const 
     if (ShapeExtent(mask, matrix, box)) {
         cairo_rectangle(cairo, box[0], box[1], box[2] - box[0], box[3] - box[1]);
         cairo_clip(cairo);
+    }
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cairo, &x0, &y0, &x1, &y1);
+    if ((x1 - x0) * (y1 - y0) > kMaxGroupPixels) {
+        // Too large for its groups: what it covers is drawn cut to its box only.
+        DrawRange(list, from, to, parent, colors, nesting);
+        --masksOpen_;
+        cairo_restore(cairo);
+        return;
     }
     // A mask is its outlines, whatever its colours: every fill is drawn opaque.
     ColorTransform opaque;

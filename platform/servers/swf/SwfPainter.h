@@ -51,6 +51,10 @@ private:
     // baseline in the current source.
     double DeviceText(const std::string& utf8, const Font* font, double height, double x, double y, bool draw);
     std::shared_ptr<const Font> FontOf(uint16_t id);
+    // Blend modes and filters (SwfEffectPainting.cpp): the object drawn into a group of its own,
+    // filtered, and composited with its blend mode.
+    void DrawWithEffects(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors, int nesting);
+    PatternPtr ApplyFilter(PatternPtr content, const Filter& filter);
     // Sets the fill as cairo's source; false when it cannot be drawn (a missing bitmap).
     bool SetFillSource(const FillStyle& fill, const ColorTransform& colors);
     bool OutOfTime();
@@ -69,6 +73,10 @@ private:
     double stageScale_ = 1.0 / 20;
     bool stopped_ = false;
     int masksOpen_ = 0;
+    // Groups of objects with blend modes or filters made for the frame, and layers open now.
+    size_t groupsUsed_ = 0;
+    int layersOpen_ = 0;
+    double filterPixels_ = 0;
 };
 
 }  // namespace swf
