@@ -1,5 +1,6 @@
-// The gradient ramp and its pattern: 256 colour stops, one per ramp entry, so that cairo only
-// interpolates between neighbouring entries and never reorders the movie's stops.
+// The gradient ramp and its pattern: a colour stop at each entry where the ramp bends (at most
+// one per entry, in order), so that cairo only interpolates where the ramp runs straight and
+// never reorders the movie's stops.
 #include "SwfGradient.h"
 
 #include <algorithm>
@@ -34,15 +35,24 @@ Rgba FromMixed(const Mixed& m, bool linearRgb) {
 
 }  // namespace
 
-std::array<Rgba, 256> GradientRamp(std::span<const GradientStop> stops, bool linearRgb, const ColorTransform& colors) {
+std::array<Rgba, 256> GradientRamp(std::span<const GradientStop> stops, bool linearRgb, const ColorTransform& colors,
+                                   std::array<bool, 256>* bends) {
     std::array<Rgba, 256> ramp{};
+    std::array<bool, 256> bent{};
+    if (bends == nullptr) bends = &bent;
+    bends->fill(linearRgb);
+    (*bends)[0] = (*bends)[255] = true;
     if (stops.empty()) return ramp;
     std::vector<Mixed> mixed;
     mixed.reserve(stops.size());
     for (const GradientStop& stop : stops) mixed.push_back(ToMixed(colors.Apply(stop.color), linearRgb));
     size_t at = 0;
     for (int i = 0; i < 256; ++i) {
-        if (at + 1 < stops.size() && i > stops[at + 1].ratio) ++at;
+        if (at + 1 < stops.size() && i > stops[at + 1].ratio) {
+            ++at;
+            (*bends)[i] = (*bends)[i - 1] = true;
+        }
+        if (i == stops[at].ratio || (at + 1 < stops.size() && i == stops[at + 1].ratio)) (*bends)[i] = true;
         if (at + 1 == stops.size()) {
             ramp[i] = FromMixed(mixed[at], linearRgb);
             continue;
@@ -63,8 +73,10 @@ PatternPtr MakeGradientPattern(const FillStyle& fill, const ColorTransform& colo
     if (fill.stops.empty()) return nullptr;
     PatternPtr pattern(fill.kind == FillStyle::Kind::Linear ? cairo_pattern_create_linear(-1, 0, 1, 0)
                                                             : cairo_pattern_create_radial(fill.focal, 0, 0, 0, 0, 1));
-    const std::array<Rgba, 256> ramp = GradientRamp(fill.stops, fill.linearRgb, colors);
+    std::array<bool, 256> bends;
+    const std::array<Rgba, 256> ramp = GradientRamp(fill.stops, fill.linearRgb, colors, &bends);
     for (int i = 0; i < 256; ++i) {
+        if (!bends[i]) continue;
         const Rgba c = ramp[i];
         cairo_pattern_add_color_stop_rgba(pattern.get(), i / 255.0, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
     }
