@@ -104,6 +104,24 @@ TEST(SwfText, StaticTextInADeviceFont) {
     EXPECT_EQ(DarkPixels(frame, 40, 100), 0) << "below the baseline";
 }
 
+// Text cairo would refuse for good (an encoded surrogate, a font name that is not UTF-8) is
+// drawn with stand-ins, and what is placed above it still shows.
+TEST(SwfText, TextCairoCannotTakeLeavesTheFrameDrawn) {
+    SwfBuilder built(2000, 2000, 1);
+    built.Tag(48, FontData(48, 1, "\xFF\xFEname", true));
+    built.Tag(37, Field{.fontId = 1,
+                        .height = 600,
+                        .color = {0, 0, 0},
+                        .text = "A\xED\xA0\x80"
+                                "B"}
+                      .Data(2));
+    built.SolidRectangle(3, 1500, 1500, 2000, 2000, {255, 0, 0});
+    built.Place(3, 2);
+    const DrawnFrame frame = ShowText(built);
+    ExpectProbes(frame, {{90, 90, kRed, "placed above the text"}}, 0);
+    EXPECT_GT(DarkPixels(frame, 7, 40), 50) << "the letters";
+}
+
 TEST(SwfText, HtmlMarkupAndUtf8) {
     const struct Case {
         std::string html, text;

@@ -3,6 +3,7 @@
 // group's pixels in order, and the group is composited with the blend mode's operator. Groups
 // per frame, their size and the pixels filters go through are bounded (SwfLimits.h); beyond
 // them objects are drawn plainly.
+#include <algorithm>
 #include <cmath>
 
 #include "SwfEffects.h"
@@ -144,8 +145,12 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
     }
     if (!IsShadow(f)) return content;  // bevels, gradient filters and convolutions are not drawn
     const bool glow = f.kind == Filter::Kind::Glow;
-    const int dx = glow ? 0 : static_cast<int>(std::lround(std::cos(f.angle) * f.distance * pixel));
-    const int dy = glow ? 0 : static_cast<int>(std::lround(std::sin(f.angle) * f.distance * pixel));
+    // A shadow moved past the group's size shows nothing of it.
+    const double reach = cairo_image_surface_get_width(surface) + cairo_image_surface_get_height(surface);
+    auto shift = [&](double d) {
+        return glow ? 0 : static_cast<int>(std::lround(std::clamp(d * f.distance * pixel, -reach, reach)));
+    };
+    const int dx = shift(std::cos(f.angle)), dy = shift(std::sin(f.angle));
     // Composed as plain pixel grids; the result takes the content's place and offset.
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(surface, &ox, &oy);

@@ -132,7 +132,8 @@ std::string HtmlText(std::string_view html) {
             const size_t end = html.find('>', at);
             if (end == std::string_view::npos) break;
             std::string tag;
-            for (char c : html.substr(at + 1, end - at - 1)) tag += static_cast<char>(std::tolower(c));
+            for (char c : html.substr(at + 1, end - at - 1))
+                tag += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (tag.rfind("br", 0) == 0 || tag == "/p" || tag == "/li") out += '\n';
             at = end + 1;
         } else if (html[at] == '&') {

@@ -20,15 +20,21 @@ cairo_matrix_t ToCairo(const Matrix& m) {
     return c;
 }
 
+// The system font family for a font's name; a name that is not UTF-8 cannot go to cairo.
 const char* FamilyOf(const Font* font) {
     if (font == nullptr || font->name.empty() || font->name == "_sans") return "sans-serif";
+    if (DecodeUtf8(font->name, font->name.size()).find(U'\uFFFD') != std::u32string::npos) return "sans-serif";
     if (font->name == "_serif") return "serif";
     if (font->name == "_typewriter") return "monospace";
     return font->name.c_str();
 }
 
+// Cairo refuses text that is not UTF-8 for good (the context stays in error), so a character
+// UTF-8 cannot hold (a surrogate, or beyond U+10FFFF) becomes U+FFFD, and U+0000 nothing.
 std::string Utf8Of(char32_t c) {
     std::string out;
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    if (c == 0) return out;
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -43,22 +49,28 @@ std::string Utf8Of(char32_t c) {
     return out;
 }
 
-// The lines of a field's text: its own line breaks, then (with word wrap) breaks at spaces
-// before a word that would pass `width`, as `measure` gives the width of a piece.
-template <typename Measure>
-std::vector<std::u32string> LayOut(const std::u32string& text, bool wrap, double width, Measure measure) {
+// The lines of a field's text: its own line breaks, then (with word wrap) breaks at the last
+// space before a character that would take the line past `width`, as `advance` gives each
+// character's width. Widths are summed as the line grows, so a long line costs its length.
+template <typename Advance>
+std::vector<std::u32string> LayOut(const std::u32string& text, bool wrap, double width, Advance advance) {
     std::vector<std::u32string> lines(1);
+    double used = 0;
     for (char32_t c : text) {
         if (c == U'\n' || c == U'\r') {
             lines.emplace_back();
+            used = 0;
             continue;
         }
         lines.back() += c;
-        if (!wrap || c == U' ' || measure(lines.back()) <= width) continue;
+        used += advance(c);
+        if (!wrap || c == U' ' || used <= width) continue;
         const size_t space = lines.back().find_last_of(U' ');
         if (space == std::u32string::npos) continue;
         std::u32string rest = lines.back().substr(space + 1);
         lines.back().resize(space);
+        used = 0;
+        for (char32_t r : rest) used += advance(r);
         lines.push_back(std::move(rest));
     }
     return lines;
@@ -184,9 +196,10 @@ void Painter::DrawEditText(const Tag& tag, const Matrix& matrix, const ColorTran
         for (char32_t c : piece) utf8 += Utf8Of(c);
         return DeviceText(utf8, font.get(), height, 0, 0, false);
     };
+    auto characterWidth = [&](char32_t c) { return outlines ? advance(c) : measure(std::u32string(1, c)); };
     const double left = box.xMin + kGutter + field->leftMargin + field->indent;
     const double width = double(box.Width()) - 2 * kGutter - field->leftMargin - field->rightMargin;
-    const std::vector<std::u32string> lines = LayOut(text, field->wordWrap && field->multiline, width, measure);
+    const std::vector<std::u32string> lines = LayOut(text, field->wordWrap && field->multiline, width, characterWidth);
     const bool layout = outlines && (font->ascent != 0 || font->descent != 0);
     const double ascent = layout ? font->ascent * scale : height * 0.9;
     const double lineHeight = (layout ? (font->ascent + font->descent) * scale : height * 1.15) + field->leading;
