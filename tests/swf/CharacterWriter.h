@@ -93,6 +93,14 @@ inline std::vector<uint8_t> ShadowFilter(SwfColor color, uint16_t radius, uint16
     return f;
 }
 
+// A filter list of one bevel, black shadow and white highlight, unblurred, `distance` pixels
+// along 45 degrees, strength 1, one pass.
+inline std::vector<uint8_t> BevelFilter(uint16_t distance) {
+    std::vector<uint8_t> f = {1, 3, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0xC9, 0, 0};
+    f.insert(f.end(), {0, 0, static_cast<uint8_t>(distance), static_cast<uint8_t>(distance >> 8), 0, 1, 0x21});
+    return f;
+}
+
 // DefineSprite data: one frame of the inner builder's tags.
 inline std::vector<uint8_t> SpriteData(uint16_t id, const SwfBuilder& inner) {
     std::vector<uint8_t> sprite = Id(id);

@@ -1,5 +1,5 @@
 // Blend modes and filters of PlaceObject3: each mode's colours where an object covers another,
-// alpha and erase inside a layer, and blur, drop shadow, glow and colour matrix filters, bounded
+// alpha and erase inside a layer, and blur, drop shadow, glow, bevel and colour matrix filters, bounded
 // however large a movie makes them.
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(SwfEffect, AlphaAndEraseActOnTheirLayer) {
     }
 }
 
-// A square from 30 to 50 px (red, or black for the blur) with one filter, on a white stage.
+// A square from 30 to 50 px with one filter, on a white stage.
 TEST(SwfEffect, FiltersDrawAroundTheirObject) {
     std::vector<uint8_t> swapRedBlue = {1, 6};
     for (int row = 0; row < 4; ++row) {
@@ -109,6 +109,10 @@ TEST(SwfEffect, FiltersDrawAroundTheirObject) {
          {{32, 32, kBlack, "the shadow inside"}, {45, 45, kRed}, {54, 54, kWhite, "nothing outside"}}},
         {"glow", {255, 0, 0}, ShadowFilter({0, 0, 255}, 8, 0, true), {{40, 40, kRed}, {25, 25, kWhite}}},
         {"colour matrix", {255, 0, 0}, swapRedBlue, {{40, 40, kBlue}, {25, 25, kWhite}}},
+        {"bevel",
+         {128, 128, 128},
+         BevelFilter(4),
+         {{31, 40, kWhite, "highlight"}, {48, 40, kBlack, "shadow"}, {40, 40, 0xFF808080}, {25, 25, kWhite}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,7 +143,8 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
         ApplyColorMatrix(surface, f.colorMatrix);
         return content;
     }
-    if (!IsShadow(f)) return content;  // bevels, gradient filters and convolutions are not drawn
+    const bool bevel = f.kind == Filter::Kind::Bevel;
+    if (!IsShadow(f) && !bevel) return content;  // gradient filters and convolutions are not drawn
     const bool glow = f.kind == Filter::Kind::Glow;
     // A shadow moved past the group's size shows nothing of it.
     const double reach = cairo_image_surface_get_width(surface) + cairo_image_surface_get_height(surface);
@@ -155,25 +156,43 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(surface, &ox, &oy);
     cairo_surface_set_device_offset(surface, 0, 0);
-    SurfacePtr shadow = MakeShadow(surface, f, rx, ry, dx, dy);
+    // A bevel is drawn inside its object: the highlight where the object's inverse alpha moved
+    // along the angle falls on it, the shadow where it falls moved the other way.
+    Filter shadowFilter = f, highlightFilter = f;
+    shadowFilter.inner = highlightFilter.inner = f.inner || bevel;
+    highlightFilter.color = f.highlight;
+    SurfacePtr shadow = MakeShadow(surface, shadowFilter, rx, ry, bevel ? -dx : dx, bevel ? -dy : dy);
+    SurfacePtr highlight = bevel ? MakeShadow(surface, highlightFilter, rx, ry, dx, dy) : nullptr;
     SurfacePtr result = MakeSurface(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
-    if (shadow && result) {
+    const bool made = shadow && result && (!bevel || highlight);
+    if (made) {
         ContextPtr c(cairo_create(result.get()));
-        cairo_set_source_surface(c.get(), f.inner ? surface : shadow.get(), 0, 0);
-        cairo_paint(c.get());
-        if (f.inner) {
-            // The shadow over the object, inside it only; knocked out, the shadow alone.
-            cairo_set_operator(c.get(), f.knockout ? CAIRO_OPERATOR_IN : CAIRO_OPERATOR_ATOP);
-            cairo_set_source_surface(c.get(), shadow.get(), 0, 0);
+        auto paint = [&](cairo_surface_t* layer, cairo_operator_t op) {
+            if (layer == nullptr) return;
+            cairo_set_operator(c.get(), op);
+            cairo_set_source_surface(c.get(), layer, 0, 0);
             cairo_paint(c.get());
-        } else if (f.knockout || f.compositeSource) {
-            cairo_set_operator(c.get(), f.knockout ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER);
-            cairo_set_source_surface(c.get(), surface, 0, 0);
-            cairo_paint(c.get());
+        };
+        if (shadowFilter.inner && !f.knockout) {
+            // The object, with its shadows over it inside it only.
+            paint(surface, CAIRO_OPERATOR_OVER);
+            paint(highlight.get(), CAIRO_OPERATOR_ATOP);
+            paint(shadow.get(), CAIRO_OPERATOR_ATOP);
+        } else if (shadowFilter.inner) {
+            // Knocked out: the shadows alone, inside the object.
+            paint(highlight.get(), CAIRO_OPERATOR_OVER);
+            paint(shadow.get(), CAIRO_OPERATOR_OVER);
+            paint(surface, CAIRO_OPERATOR_DEST_IN);
+        } else {
+            // Outside: the shadow under the object, or (knocked out) where the object is not.
+            paint(shadow.get(), CAIRO_OPERATOR_OVER);
+            if (f.knockout || f.compositeSource) {
+                paint(surface, f.knockout ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER);
+            }
         }
     }
     cairo_surface_set_device_offset(surface, ox, oy);
-    if (!shadow || !result) return content;
+    if (!made) return content;
     cairo_surface_flush(result.get());
     cairo_surface_set_device_offset(result.get(), ox, oy);
     PatternPtr filtered(cairo_pattern_create_for_surface(result.get()));
