@@ -62,5 +62,40 @@ TEST(SwfVideoPicture, AlphaPlaneIsKeptPremultiplied) {
     }
 }
 
+// The scaler's vector code writes past the end of short rows: pictures a few pixels wide are
+// converted whole without it writing outside the picture (a fault here, or a report under
+// AddressSanitizer).
+TEST(SwfVideoPicture, TinyPicturesAreConverted) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {2, 2}, {4, 2}, {7, 3}, {18, 5}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        peekora::FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = width;
+        frame->height = height;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? height : (height + 1) / 2;
+            for (int y = 0; y < rows; ++y) {
+                std::memset(frame->data[plane] + y * frame->linesize[plane], plane == 0 ? 235 : 128,
+                            frame->linesize[plane]);
+            }
+        }
+        SwsContext* scaler = nullptr;
+        swf::SurfacePtr picture;
+        ASSERT_EQ(swf::ConvertVideoPicture(frame.get(), &scaler, &picture), swf::VideoConversion::Done);
+        sws_freeContext(scaler);
+        cairo_surface_flush(picture.get());
+        const uint8_t* data = cairo_image_surface_get_data(picture.get());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, data + y * cairo_image_surface_get_stride(picture.get()) + x * 4, 4);
+                EXPECT_GE(pixel & 0xFF, 0xF0u) << x << "," << y << std::hex << ": " << pixel;
+                EXPECT_EQ(pixel >> 24, 0xFFu) << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace peekora_test

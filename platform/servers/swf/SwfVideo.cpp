@@ -116,26 +116,30 @@ VideoConversion ConvertVideoPicture(const AVFrame* frame, SwsContext** scaler, S
         *picture = MakeSurface(width, height);
         if (!*picture) return VideoConversion::Failed;
     }
-    cairo_surface_flush(picture->get());
-    ScaleCall scale{*scaler, frame, cairo_image_surface_get_data(picture->get()),
-                    cairo_image_surface_get_stride(picture->get())};
+    // The scaler's vector code writes past the end of short rows, so it writes into rows padded
+    // to 64 bytes and more, with a spare row, and the picture is copied from there.
+    const int stride = (width * 4 + 63) / 64 * 64 + 64;
+    std::vector<uint8_t> scratch(size_t(stride) * (height + 1));
+    ScaleCall scale{*scaler, frame, scratch.data(), stride};
     if (!peekora::RunGuarded(ScaleGuarded, &scale)) {
         picture->reset();
         return VideoConversion::Faulted;
     }
+    cairo_surface_flush(picture->get());
+    uint8_t* pixels = cairo_image_surface_get_data(picture->get());
+    const int pictureStride = cairo_image_surface_get_stride(picture->get());
     // The scaler writes straight alpha; cairo takes it premultiplied. A picture without an alpha
     // plane (all but VP6A) is opaque.
     const bool hasAlpha = (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = scale.target + size_t(y) * scale.stride;
+        const uint8_t* from = scratch.data() + size_t(y) * stride;
+        uint8_t* row = pixels + size_t(y) * pictureStride;
         for (int x = 0; x < width; ++x) {
+            const uint8_t* in = from + x * 4;
             uint8_t* pixel = row + x * 4;
-            if (!hasAlpha) {
-                pixel[3] = 255;
-                continue;
-            }
-            const int alpha = pixel[3];
-            for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>((pixel[c] * alpha + 127) / 255);
+            const int alpha = hasAlpha ? in[3] : 255;
+            for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>((in[c] * alpha + 127) / 255);
+            pixel[3] = static_cast<uint8_t>(alpha);
         }
     }
     cairo_surface_mark_dirty(picture->get());
