@@ -3,6 +3,7 @@
 // UTF-8 readers beneath them.
 #include <gtest/gtest.h>
 
+#include "FontCaches.h"
 #include "MovieDrawing.h"
 #include "SwfMovie.h"
 #include "SwfText.h"
@@ -10,6 +11,9 @@
 
 namespace peekora_test {
 namespace {
+
+// Text is drawn in system fonts here: their caches go at exit.
+const FontCacheRelease kFontCaches;
 
 constexpr uint32_t kWhite = 0xFFFFFFFF, kBlue = 0xFF0000FF, kRed = 0xFFFF0000, kBlack = 0xFF000000;
 

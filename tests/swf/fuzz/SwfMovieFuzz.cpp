@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "../CharacterWriter.h"
+#include "../FontCaches.h"
 #include "../ShapeWriter.h"
 #include "../TextWriter.h"
 #include "FuzzTarget.h"
 #include "SwfMovie.h"
 #include "peekora_test/SwfBuilder.h"
+
+// Movies with text draw in system fonts: their caches go at exit.
+static const peekora_test::FontCacheRelease kFontCaches;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto movie = swf::Movie::Load(std::span<const uint8_t>(data, size));
