@@ -70,6 +70,19 @@ TEST(SwfText, EditTextWithEmbeddedGlyphsBorderAndBackground) {
     }
 }
 
+// "AB AB" in glyphs 800 twips high is wider than the field: with word wrap the second "AB"
+// starts the next line (A's block from 46 to 77 px down), without it the line runs on, cut.
+TEST(SwfText, WordWrapBreaksAtTheLastSpace) {
+    for (const bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "one line");
+        SwfBuilder built(2000, 2000, 1);
+        built.Tag(48, FontData(48, 1));
+        built.Tag(37, Field{.y1 = 1900, .fontId = 1, .outlines = true, .wrap = wrap, .text = "AB AB"}.Data(2));
+        const DrawnFrame frame = ShowText(built);
+        ExpectProbes(frame, {{15, 20, kBlue, "the first A"}, {15, 60, wrap ? kBlue : kWhite, "the second A"}}, 0);
+    }
+}
+
 int DarkPixels(const DrawnFrame& frame, int top, int bottom) {
     int dark = 0;
     for (int y = top; y < bottom; ++y)

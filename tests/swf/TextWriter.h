@@ -89,13 +89,13 @@ struct Field {
     uint16_t fontId = 0;
     uint16_t height = 800;
     SwfColor color{0, 0, 255};
-    bool border = false, outlines = false, html = false;
+    bool border = false, outlines = false, html = false, wrap = false;
     std::string text;
 
     std::vector<uint8_t> Data(uint16_t id) const {
         std::vector<uint8_t> data = Id(id);
         Append(data, SwfBuilder::Rect(x0, x1, y0, y1));
-        data.push_back(static_cast<uint8_t>(0x80 | 0x04 | (fontId != 0 ? 0x01 : 0)));
+        data.push_back(static_cast<uint8_t>(0x80 | (wrap ? 0x60 : 0) | 0x04 | (fontId != 0 ? 0x01 : 0)));
         data.push_back(static_cast<uint8_t>((border ? 0x08 : 0) | (html ? 0x02 : 0) | (outlines ? 0x01 : 0)));
         if (fontId != 0) {
             Append(data, Id(fontId));
