@@ -101,6 +101,18 @@ inline std::vector<uint8_t> BevelFilter(uint16_t distance) {
     return f;
 }
 
+// A filter list of one gradient glow through `stops`, blurred `radius` pixels, strength 1, one
+// pass.
+inline std::vector<uint8_t> GradientGlowFilter(const std::vector<GradientStep>& stops, uint16_t radius) {
+    std::vector<uint8_t> f = {1, 4, static_cast<uint8_t>(stops.size())};
+    for (const GradientStep& s : stops) f.insert(f.end(), {s.color.r, s.color.g, s.color.b, s.color.a});
+    for (const GradientStep& s : stops) f.push_back(s.ratio);
+    for (int i = 0; i < 2; ++i)
+        f.insert(f.end(), {0, 0, static_cast<uint8_t>(radius), static_cast<uint8_t>(radius >> 8)});
+    f.insert(f.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x21});  // no angle or distance, strength 1
+    return f;
+}
+
 // DefineSprite data: one frame of the inner builder's tags.
 inline std::vector<uint8_t> SpriteData(uint16_t id, const SwfBuilder& inner) {
     std::vector<uint8_t> sprite = Id(id);

@@ -1,6 +1,6 @@
 // Blend modes and filters of PlaceObject3: each mode's colours where an object covers another,
-// alpha and erase inside a layer, and blur, drop shadow, glow, bevel and colour matrix filters, bounded
-// however large a movie makes them.
+// alpha and erase inside a layer, and blur, drop shadow, glow, gradient glow, bevel and colour
+// matrix filters, bounded however large a movie makes them.
 #include <gtest/gtest.h>
 
 #include "CharacterWriter.h"
@@ -108,6 +108,10 @@ TEST(SwfEffect, FiltersDrawAroundTheirObject) {
          ShadowFilter({0, 0, 0}, 0, 10, false, 0xA1),
          {{32, 32, kBlack, "the shadow inside"}, {45, 45, kRed}, {54, 54, kWhite, "nothing outside"}}},
         {"glow", {255, 0, 0}, ShadowFilter({0, 0, 255}, 8, 0, true), {{40, 40, kRed}, {25, 25, kWhite}}},
+        {"gradient glow",
+         {255, 0, 0},
+         GradientGlowFilter({{0, {0, 0, 255, 0}}, {255, {0, 0, 255, 255}}}, 8),
+         {{40, 40, kRed}, {25, 25, kWhite}}},
         {"colour matrix", {255, 0, 0}, swapRedBlue, {{40, 40, kBlue}, {25, 25, kWhite}}},
         {"bevel",
          {128, 128, 128},
@@ -130,7 +134,7 @@ TEST(SwfEffect, FiltersDrawAroundTheirObject) {
                 EXPECT_LT(level, 230) << x << "," << y;
             }
         }
-        if (std::string(c.name) == "glow") {
+        if (std::string(c.name).find("glow") != std::string::npos) {
             const uint32_t edge = frame.At(52, 40);
             EXPECT_EQ(edge & 0xFF, 0xFFu) << std::hex << edge;
             EXPECT_LT((edge >> 16) & 0xFF, 0xF0u) << std::hex << edge;

@@ -56,7 +56,8 @@ cairo_operator_t OperatorOf(uint8_t mode) {
 }
 
 bool IsShadow(const Filter& f) {
-    return f.kind == Filter::Kind::DropShadow || f.kind == Filter::Kind::Glow;
+    return f.kind == Filter::Kind::DropShadow || f.kind == Filter::Kind::Glow ||
+           (f.kind == Filter::Kind::GradientGlow && !f.gradient.empty());
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
         return content;
     }
     const bool bevel = f.kind == Filter::Kind::Bevel;
-    if (!IsShadow(f) && !bevel) return content;  // gradient filters and convolutions are not drawn
+    if (!IsShadow(f) && !bevel) return content;  // gradient bevels and convolutions are not drawn
     const bool glow = f.kind == Filter::Kind::Glow;
     // A shadow moved past the group's size shows nothing of it.
     const double reach = cairo_image_surface_get_width(surface) + cairo_image_surface_get_height(surface);

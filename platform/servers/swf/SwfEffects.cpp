@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "SwfGradient.h"
 #include "SwfLimits.h"
 
 namespace swf {
@@ -77,11 +78,16 @@ SurfacePtr MakeShadow(cairo_surface_t* content, const Filter& filter, double rad
     cairo_surface_mark_dirty(shadow.get());
     BoxBlur(shadow.get(), radiusX, radiusY, filter.passes);
     const double strength = std::clamp(filter.strength, 0.0, 255.0);
-    const Rgba c = filter.color;
+    // A gradient filter's colour (and alpha) is its ramp's entry at the strengthened alpha.
+    std::array<Rgba, 256> ramp{};
+    const bool graded = !filter.gradient.empty();
+    if (graded) ramp = GradientRamp(filter.gradient, false, ColorTransform{});
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             uint8_t* pixel = out.At(x, y);
-            const double a = std::min(255.0, pixel[3] * strength) * c.a / 255.0;
+            const double level = std::min(255.0, pixel[3] * strength);
+            const Rgba c = graded ? ramp[static_cast<size_t>(level)] : filter.color;
+            const double a = (graded ? 255.0 : level) * c.a / 255.0;
             pixel[0] = static_cast<uint8_t>(std::lround(c.b * a / 255));
             pixel[1] = static_cast<uint8_t>(std::lround(c.g * a / 255));
             pixel[2] = static_cast<uint8_t>(std::lround(c.r * a / 255));

@@ -1,5 +1,5 @@
 // The filter records. Every kind is read whole, so that what follows a list can be read, even
-// those the painter does not draw (convolution, gradient glow and bevel).
+// those the painter does not draw (convolutions and gradient bevels).
 #include "SwfFilters.h"
 
 #include <cstring>
@@ -72,7 +72,11 @@ bool ReadFilter(BitReader& bits, Filter& f) {
         case 4:    // gradient glow
         case 7: {  // gradient bevel
             const uint8_t colors = bits.U8();
-            bits.Skip(size_t{colors} * 5);  // the colours, then their ratios
+            std::vector<GradientStop> stops(colors);
+            for (GradientStop& stop : stops) stop.color = ReadRgba(bits);
+            for (GradientStop& stop : stops) stop.ratio = bits.U8();
+            if (stops.size() > kMaxFilterColors) stops.resize(kMaxFilterColors);
+            f.gradient = std::move(stops);
             ReadBlurAngle(bits, f);
             ReadTail(bits, f, true);
             break;

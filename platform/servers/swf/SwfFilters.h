@@ -7,6 +7,7 @@
 
 #include "SwfBits.h"
 #include "SwfGeometry.h"
+#include "SwfShape.h"
 
 namespace swf {
 
@@ -21,10 +22,13 @@ struct Filter {
     bool inner = false, knockout = false, compositeSource = true, onTop = false;
     int passes = 1;
     std::array<float, 20> colorMatrix{};  // 4 rows of 5: r g b a and an offset (0..255)
+    // Gradient glow and bevel: the colours their strength maps to (at most kMaxFilterColors).
+    std::vector<GradientStop> gradient;
 };
 
 // Reads a FILTERLIST (a count, then the filters); false when it is damaged or of a kind not
-// known. Filters beyond kMaxFilters are read past, not kept.
+// known. Filters beyond kMaxFilters, and gradient colours beyond kMaxFilterColors, are read past,
+// not kept.
 bool ReadFilterList(BitReader& bits, std::vector<Filter>* filters);
 
 }  // namespace swf

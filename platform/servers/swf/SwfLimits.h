@@ -30,6 +30,7 @@ inline constexpr size_t kMaxTextGlyphs = 65536;
 // passes, and display objects drawn with filters or a blend mode in one frame (each costs groups
 // of its extent).
 inline constexpr size_t kMaxFilters = 8;
+inline constexpr size_t kMaxFilterColors = 16;
 inline constexpr double kMaxBlurPixels = 64;
 inline constexpr int kMaxBlurPasses = 3;
 inline constexpr size_t kMaxFrameGroups = 256;
