@@ -113,6 +113,18 @@ inline std::vector<uint8_t> GradientGlowFilter(const std::vector<GradientStep>& 
     return f;
 }
 
+// A filter list of one 3 x 3 convolution that takes each pixel from its right-hand neighbour
+// (divisor 1, no bias, edges clamped).
+inline std::vector<uint8_t> ShiftLeftFilter() {
+    std::vector<uint8_t> f = {1, 5, 3, 3, 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
+    for (int cell = 0; cell < 9; ++cell) {
+        const bool right = cell == 5;
+        f.insert(f.end(), {0, 0, static_cast<uint8_t>(right ? 0x80 : 0), static_cast<uint8_t>(right ? 0x3F : 0)});
+    }
+    f.insert(f.end(), {0, 0, 0, 0, 0x02});
+    return f;
+}
+
 // DefineSprite data: one frame of the inner builder's tags.
 inline std::vector<uint8_t> SpriteData(uint16_t id, const SwfBuilder& inner) {
     std::vector<uint8_t> sprite = Id(id);

@@ -1,6 +1,6 @@
 // Blend modes and filters of PlaceObject3: each mode's colours where an object covers another,
-// alpha and erase inside a layer, and blur, drop shadow, glow, gradient glow, bevel and colour
-// matrix filters, bounded however large a movie makes them.
+// alpha and erase inside a layer, and blur, drop shadow, glow, gradient glow, bevel, colour matrix
+// and convolution filters, bounded however large a movie makes them.
 #include <gtest/gtest.h>
 
 #include "CharacterWriter.h"
@@ -113,6 +113,10 @@ TEST(SwfEffect, FiltersDrawAroundTheirObject) {
          GradientGlowFilter({{0, {0, 0, 255, 0}}, {255, {0, 0, 255, 255}}}, 8),
          {{40, 40, kRed}, {25, 25, kWhite}}},
         {"colour matrix", {255, 0, 0}, swapRedBlue, {{40, 40, kBlue}, {25, 25, kWhite}}},
+        {"convolution",
+         {255, 0, 0},
+         ShiftLeftFilter(),
+         {{29, 40, kRed, "moved a pixel left"}, {49, 40, kWhite, "left behind"}, {40, 40, kRed}}},
         {"bevel",
          {128, 128, 128},
          BevelFilter(4),

@@ -130,7 +130,9 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
         return content;
     }
     const double pixels = double(cairo_image_surface_get_width(surface)) * cairo_image_surface_get_height(surface);
-    const double work = pixels * (1 + 2 * std::clamp(f.passes, 1, kMaxBlurPasses));
+    const double work = f.kind == Filter::Kind::Convolution
+                            ? pixels * double(f.cells.size())
+                            : pixels * (1 + 2 * std::clamp(f.passes, 1, kMaxBlurPasses));
     if (filterPixels_ + work > kMaxFrameFilterPixels) return content;
     filterPixels_ += work;
     // Filter sizes are stage pixels; box radii are half the blur.
@@ -144,8 +146,12 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
         ApplyColorMatrix(surface, f.colorMatrix);
         return content;
     }
+    if (f.kind == Filter::Kind::Convolution) {
+        Convolve(surface, f);
+        return content;
+    }
     const bool bevel = f.kind == Filter::Kind::Bevel;
-    if (!IsShadow(f) && !bevel) return content;  // gradient bevels and convolutions are not drawn
+    if (!IsShadow(f) && !bevel) return content;  // gradient bevels are not drawn
     const bool glow = f.kind == Filter::Kind::Glow;
     // A shadow moved past the group's size shows nothing of it.
     const double reach = cairo_image_surface_get_width(surface) + cairo_image_surface_get_height(surface);

@@ -122,6 +122,46 @@ void ApplyColorMatrix(cairo_surface_t* surface, const std::array<float, 20>& m) 
     cairo_surface_mark_dirty(surface);
 }
 
+void Convolve(cairo_surface_t* surface, const Filter& f) {
+    if (f.cells.empty() || f.cells.size() != size_t(f.columns) * f.rows) return;
+    const Pixels p = Open(surface);
+    const std::vector<uint8_t> source(p.data, p.data + size_t(p.stride) * p.height);
+    const double divisor = f.divisor != 0 && std::isfinite(f.divisor) ? f.divisor : 1;
+    const double bias = std::isfinite(f.bias) ? f.bias : 0;
+    const Rgba edge = f.color;
+    const double edgeColor[4] = {edge.b * edge.a / 255.0, edge.g * edge.a / 255.0, edge.r * edge.a / 255.0,
+                                 double(edge.a)};
+    const int cx = f.columns / 2, cy = f.rows / 2;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < f.rows; ++j) {
+                for (int i = 0; i < f.columns; ++i) {
+                    const double weight = f.cells[size_t(j) * f.columns + i];
+                    int sx = x + i - cx, sy = y + j - cy;
+                    const bool inside = sx >= 0 && sy >= 0 && sx < p.width && sy < p.height;
+                    if (!inside && !f.clamp) {
+                        for (int c = 0; c < 4; ++c) sum[c] += weight * edgeColor[c];
+                        continue;
+                    }
+                    sx = std::clamp(sx, 0, p.width - 1);
+                    sy = std::clamp(sy, 0, p.height - 1);
+                    const uint8_t* in = source.data() + size_t(sy) * p.stride + size_t(sx) * 4;
+                    for (int c = 0; c < 4; ++c) sum[c] += weight * in[c];
+                }
+            }
+            uint8_t* pixel = p.At(x, y);
+            const double alpha = f.preserveAlpha ? pixel[3] : std::clamp(sum[3] / divisor + bias, 0.0, 255.0);
+            for (int c = 0; c < 3; ++c) {
+                const double v = sum[c] / divisor + bias;
+                pixel[c] = static_cast<uint8_t>(std::lround(std::isfinite(v) ? std::clamp(v, 0.0, alpha) : 0));
+            }
+            pixel[3] = static_cast<uint8_t>(std::lround(std::isfinite(alpha) ? alpha : 0));
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 void SubtractOnto(cairo_surface_t* target, cairo_surface_t* source, int dx, int dy) {
     const Pixels to = Open(target), from = Open(source);
     for (int y = std::max(0, -dy); y < from.height && y + dy < to.height; ++y) {

@@ -23,6 +23,10 @@ SurfacePtr MakeShadow(cairo_surface_t* content, const Filter& filter, double rad
 // unpremultiplied colours.
 void ApplyColorMatrix(cairo_surface_t* surface, const std::array<float, 20>& matrix);
 
+// Applies a convolution filter (its cells, divisor and bias) to the premultiplied channels; the
+// alpha stays when the filter keeps it.
+void Convolve(cairo_surface_t* surface, const Filter& filter);
+
 // Subtracts `source` from `target` channel by channel (premultiplied, never below 0), the source's
 // pixel (x, y) falling on the target's (x + dx, y + dy); the target's alpha stays.
 void SubtractOnto(cairo_surface_t* target, cairo_surface_t* source, int dx, int dy);

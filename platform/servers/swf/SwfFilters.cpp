@@ -1,5 +1,5 @@
 // The filter records. Every kind is read whole, so that what follows a list can be read, even
-// those the painter does not draw (convolutions and gradient bevels).
+// those the painter does not draw (gradient bevels).
 #include "SwfFilters.h"
 
 #include <cstring>
@@ -82,8 +82,22 @@ bool ReadFilter(BitReader& bits, Filter& f) {
             break;
         }
         case 5: {  // convolution
-            const size_t cells = size_t{bits.U8()} * bits.U8();
-            bits.Skip(8 + cells * 4 + 4 + 1);  // divisor, bias, the matrix, default colour, flags
+            f.columns = bits.U8();
+            f.rows = bits.U8();
+            f.divisor = Float(bits);
+            f.bias = Float(bits);
+            const size_t cells = size_t(f.columns) * f.rows;
+            if (cells <= kMaxConvolutionCells) {
+                f.cells.resize(cells);
+                for (float& cell : f.cells) cell = Float(bits);
+            } else {
+                bits.Skip(cells * 4);
+                f.columns = f.rows = 0;
+            }
+            f.color = ReadRgba(bits);
+            const uint8_t flags = bits.U8();
+            f.clamp = flags & 0x02;
+            f.preserveAlpha = flags & 0x01;
             break;
         }
         case 6:  // colour matrix

@@ -24,6 +24,13 @@ struct Filter {
     std::array<float, 20> colorMatrix{};  // 4 rows of 5: r g b a and an offset (0..255)
     // Gradient glow and bevel: the colours their strength maps to (at most kMaxFilterColors).
     std::vector<GradientStop> gradient;
+    // Convolution: columns, rows (at most kMaxConvolutionCells cells kept) and the cells row by
+    // row, the sum's divisor and bias, the colour beyond the edges unless they are clamped, and
+    // whether the alpha is kept.
+    int columns = 0, rows = 0;
+    std::vector<float> cells;
+    float divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = false;
 };
 
 // Reads a FILTERLIST (a count, then the filters); false when it is damaged or of a kind not

@@ -31,6 +31,8 @@ inline constexpr size_t kMaxTextGlyphs = 65536;
 // of its extent).
 inline constexpr size_t kMaxFilters = 8;
 inline constexpr size_t kMaxFilterColors = 16;
+// Cells of a convolution filter drawn (a larger one is read past, not drawn).
+inline constexpr size_t kMaxConvolutionCells = 81;
 inline constexpr double kMaxBlurPixels = 64;
 inline constexpr int kMaxBlurPasses = 3;
 inline constexpr size_t kMaxFrameGroups = 256;
