@@ -1,11 +1,14 @@
 // Drawing a movie's frame into a top-down picture and reading its pixels back as colours.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "SwfMovie.h"
+#include "peekora_test/SwfBuilder.h"
 
 namespace peekora_test {
 
@@ -26,6 +29,13 @@ inline DrawnFrame DrawFrame(swf::Movie& movie, int frame, int width, int height,
     return drawn;
 }
 
+// The first frame of a built movie drawn at width x height; empty pixels when it fails to load
+// or draw.
+inline DrawnFrame DrawBuilt(const SwfBuilder& built, int width = 100, int height = 100) {
+    std::unique_ptr<swf::Movie> movie = swf::Movie::Load(built.Fws());
+    return movie ? DrawFrame(*movie, 0, width, height) : DrawnFrame{};
+}
+
 // True when the two 0xAARRGGBB colours differ by at most `tolerance` in each channel.
 inline bool Near(uint32_t a, uint32_t b, int tolerance = 12) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -33,6 +43,22 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance = 12) {
         if (d > tolerance || d < -tolerance) return false;
     }
     return true;
+}
+
+// A pixel and the colour it should have.
+struct Probe {
+    int x, y;
+    uint32_t color;
+    const char* what = "";
+};
+
+// Checks every probe of a drawn frame, within `tolerance` in each channel.
+inline void ExpectProbes(const DrawnFrame& frame, const std::vector<Probe>& probes, int tolerance = 12) {
+    ASSERT_FALSE(frame.pixels.empty());
+    for (const Probe& p : probes) {
+        EXPECT_TRUE(Near(frame.At(p.x, p.y), p.color, tolerance))
+            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << frame.At(p.x, p.y) << " not " << p.color;
+    }
 }
 
 }  // namespace peekora_test

@@ -1,6 +1,7 @@
 // PlaceObject (a character at a depth with a matrix and an optional colour transform without
 // alpha), PlaceObject2 and 3 (flags saying which fields follow: a new character, or a change
-// of the object at the depth), RemoveObject and RemoveObject2.
+// of the object at the depth; PlaceObject3 adds filters, a blend mode and visibility),
+// RemoveObject and RemoveObject2.
 #include "SwfDisplayList.h"
 
 #include "SwfLimits.h"
@@ -17,7 +18,14 @@ enum PlaceFlags : uint8_t {
     kHasName = 0x20,
     kHasClipDepth = 0x40,
 };
-enum PlaceFlags3 : uint8_t { kHasClassName = 0x08, kHasImage = 0x10 };
+enum PlaceFlags3 : uint8_t {
+    kHasFilterList = 0x01,
+    kHasBlendMode = 0x02,
+    kHasCacheAsBitmap = 0x04,
+    kHasClassName = 0x08,
+    kHasImage = 0x10,
+    kHasVisible = 0x20,
+};
 
 bool Store(DisplayList& list, uint16_t depth, const DisplayObject& object) {
     if (list.count(depth) == 0 && list.size() >= kMaxDisplayObjects) return false;
@@ -49,6 +57,13 @@ bool PlaceObject2Or3(BitReader& bits, bool third, DisplayList& list) {
     if (flags & kHasRatio) object.ratio = bits.U16();
     if (flags & kHasName) bits.String();
     if (flags & kHasClipDepth) object.clipDepth = bits.U16();
+    if (flags3 & kHasFilterList) {
+        object.filters.clear();
+        if (!ReadFilterList(bits, &object.filters)) return false;
+    }
+    if (flags3 & kHasBlendMode) object.blendMode = bits.U8();
+    if (flags3 & kHasCacheAsBitmap) bits.U8();
+    if (flags3 & kHasVisible) object.visible = bits.U8() != 0;
     return !bits.Failed() && Store(list, depth, object);
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
+#include "SwfFilters.h"
 #include "SwfGeometry.h"
 #include "SwfTags.h"
 
@@ -16,6 +18,9 @@ struct DisplayObject {
     ColorTransform colorTransform;
     uint16_t ratio = 0;      // the frame of a video object
     uint16_t clipDepth = 0;  // a mask up to this depth (masks are not drawn)
+    uint8_t blendMode = 0;   // 0 and 1 normal, 2 layer, 3 multiply ... 14 hard light
+    std::vector<Filter> filters;
+    bool visible = true;
 };
 
 using DisplayList = std::map<uint16_t, DisplayObject>;

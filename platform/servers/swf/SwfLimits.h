@@ -19,6 +19,27 @@ inline constexpr size_t kMaxSpriteTags = 65536;
 // Objects on one display list, and nesting of sprites in sprites.
 inline constexpr size_t kMaxDisplayObjects = 16384;
 inline constexpr int kMaxSpriteNesting = 8;
+// Masks open at once (a mask within what another one clips, in any sprite): each holds two
+// groups of up to the picture's size. The objects under a mask beyond it are not drawn.
+inline constexpr int kMaxNestedMasks = 4;
+// Glyphs of one font (their edges count together against kMaxShapeEdges), and glyphs of one
+// text (a static text's records, or the characters of an edit text's initial text).
+inline constexpr size_t kMaxFontGlyphs = 65535;
+inline constexpr size_t kMaxTextGlyphs = 65536;
+// Filters kept per display object (more are read past), blur radius in device pixels and blur
+// passes, and display objects drawn with filters or a blend mode in one frame (each costs groups
+// of its extent).
+inline constexpr size_t kMaxFilters = 8;
+inline constexpr size_t kMaxFilterColors = 16;
+// Cells of a convolution filter drawn (a larger one is read past, not drawn).
+inline constexpr size_t kMaxConvolutionCells = 81;
+inline constexpr double kMaxBlurPixels = 64;
+inline constexpr int kMaxBlurPasses = 3;
+inline constexpr size_t kMaxFrameGroups = 256;
+// Pixels of one such group (an object drawn larger gets no effects), and pixels a frame's filters
+// go through, every blur pass counting the group's pixels once (a filter beyond it is left out).
+inline constexpr double kMaxGroupPixels = 4096.0 * 4096;
+inline constexpr double kMaxFrameFilterPixels = 100e6;
 // Edges of one shape, and edges drawn for one frame.
 inline constexpr size_t kMaxShapeEdges = 250000;
 inline constexpr size_t kMaxFrameEdges = 2000000;

@@ -7,24 +7,40 @@
 #include <cstring>
 
 #include "SwfBitmap.h"
+#include "SwfButton.h"
 #include "SwfLimits.h"
+#include "SwfMorph.h"
 #include "SwfPainter.h"
 
 namespace swf {
 namespace {
 
-bool IsShape(uint16_t code) {
-    return code == kDefineShape || code == kDefineShape2 || code == kDefineShape3 || code == kDefineShape4;
-}
 bool IsBitmap(uint16_t code) {
     return code == kDefineBits || code == kDefineBitsJpeg2 || code == kDefineBitsJpeg3 || code == kDefineBitsJpeg4 ||
            code == kDefineBitsLossless || code == kDefineBitsLossless2;
 }
 bool IsDefinition(uint16_t code) {
-    return IsShape(code) || IsBitmap(code) || code == kDefineSprite || code == kDefineVideoStream;
+    return IsShapeTag(code) || IsMorphTag(code) || IsButtonTag(code) || IsFontTag(code) || IsTextTag(code) ||
+           IsBitmap(code) || code == kDefineSprite || code == kDefineVideoStream;
 }
 uint16_t IdOf(const Tag& tag) {
     return tag.data.size() >= 2 ? static_cast<uint16_t>(tag.data[0] | (tag.data[1] << 8)) : 0;
+}
+
+// Keeps what was parsed (a damaged character as null, which costs an entry too) in a cache of at
+// most kMaxCachedShapeBytes, emptied first when it would grow beyond.
+template <typename Key, typename Value>
+std::shared_ptr<const Value> KeepParsed(std::unordered_map<Key, std::shared_ptr<const Value>>& cache, size_t& bytes,
+                                        Key key, std::optional<Value>&& parsed) {
+    std::shared_ptr<const Value> value = parsed ? std::make_shared<const Value>(std::move(*parsed)) : nullptr;
+    const size_t size = value ? value->MemoryBytes() : sizeof(Value);
+    if (bytes + size > kMaxCachedShapeBytes) {
+        cache.clear();
+        bytes = 0;
+    }
+    bytes += size;
+    cache.emplace(key, value);
+    return value;
 }
 
 }  // namespace
@@ -94,7 +110,8 @@ bool Movie::GotoFrame(int32_t frame) {
     const Deadline deadline(kFrameTime);
     // Frame n shows what the tags before its ShowFrame made; a frame the header counts but the
     // tags lack shows the state after the last tag.
-    const size_t end = static_cast<size_t>(frame) < tags_.showFrames.size() ? tags_.showFrames[frame] : tags_.tags.size();
+    const size_t end =
+        static_cast<size_t>(frame) < tags_.showFrames.size() ? tags_.showFrames[frame] : tags_.tags.size();
     for (; cursor_ < end; ++cursor_) {
         if ((cursor_ & 1023) == 0 && deadline.Passed()) {
             Reset();
@@ -113,21 +130,22 @@ const Tag* Movie::Character(uint16_t id, size_t* tagIndex) const {
     return &tags_.tags[it->second];
 }
 
-std::shared_ptr<const Shape> Movie::ShapeAt(size_t tagIndex) {
-    const auto cached = shapes_.find(tagIndex);
-    if (cached != shapes_.end()) return cached->second;
+std::shared_ptr<const Shape> Movie::ShapeAt(size_t tagIndex, uint16_t ratio) {
     const Tag& tag = tags_.tags[tagIndex];
-    std::optional<Shape> parsed = ParseShape(tag.code, tag.data);
-    std::shared_ptr<const Shape> shape = parsed ? std::make_shared<const Shape>(std::move(*parsed)) : nullptr;
-    // A damaged shape is kept as null, which costs an entry too.
-    const size_t bytes = shape ? shape->MemoryBytes() : sizeof(Shape);
-    if (cachedShapeBytes_ + bytes > kMaxCachedShapeBytes) {
-        shapes_.clear();
-        cachedShapeBytes_ = 0;
-    }
-    cachedShapeBytes_ += bytes;
-    shapes_.emplace(tagIndex, shape);
-    return shape;
+    if (!IsMorphTag(tag.code)) ratio = 0;
+    const uint64_t key = (uint64_t{tagIndex} << 16) | ratio;
+    const auto cached = shapes_.find(key);
+    if (cached != shapes_.end()) return cached->second;
+    return KeepParsed(
+        shapes_, cachedShapeBytes_, key,
+        IsMorphTag(tag.code) ? ParseMorphShape(tag.code, tag.data, ratio) : ParseShape(tag.code, tag.data));
+}
+
+std::shared_ptr<const Font> Movie::FontAt(size_t tagIndex) {
+    const auto cached = fonts_.find(tagIndex);
+    if (cached != fonts_.end()) return cached->second;
+    const Tag& tag = tags_.tags[tagIndex];
+    return KeepParsed(fonts_, cachedFontBytes_, tagIndex, ParseFont(tag.code, tag.data));
 }
 
 cairo_surface_t* Movie::BitmapAt(size_t tagIndex) {
@@ -136,7 +154,8 @@ cairo_surface_t* Movie::BitmapAt(size_t tagIndex) {
     const Tag& tag = tags_.tags[tagIndex];
     SurfacePtr bitmap = DecodeBitmap(tag.code, tag.data, jpegTables_);
     const size_t bytes =
-        bitmap ? size_t(cairo_image_surface_get_stride(bitmap.get())) * cairo_image_surface_get_height(bitmap.get()) : 0;
+        bitmap ? size_t(cairo_image_surface_get_stride(bitmap.get())) * cairo_image_surface_get_height(bitmap.get())
+               : 0;
     if (cachedBitmapBytes_ + bytes > kMaxCachedBitmapBytes) {
         bitmaps_.clear();
         cachedBitmapBytes_ = 0;
@@ -149,6 +168,7 @@ const DisplayList* Movie::SpriteAt(size_t tagIndex) {
     const auto cached = sprites_.find(tagIndex);
     if (cached != sprites_.end()) return &cached->second;
     const Tag& tag = tags_.tags[tagIndex];
+    if (IsButtonTag(tag.code)) return &sprites_.emplace(tagIndex, ButtonUpState(tag.code, tag.data)).first->second;
     DisplayList list;
     if (tag.data.size() >= 4) {
         const TagList inner = ScanTags(tag.data.subspan(4), kMaxSpriteTags);
@@ -182,7 +202,8 @@ bool Movie::Draw(uint8_t* pixels, int width, int height, int stride, ScaleMode m
     const size_t rowBytes = size_t(width) * 4;
     if (last_.changes == changes_ && last_.width == width && last_.height == height && last_.mode == mode &&
         last_.quality == quality) {
-        for (int y = 0; y < height; ++y) std::memcpy(pixels + size_t(y) * stride, &last_.pixels[y * rowBytes], rowBytes);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels + size_t(y) * stride, &last_.pixels[y * rowBytes], rowBytes);
         return true;
     }
     Painter painter(*this, target.get(), quality, Deadline(kFrameTime));
@@ -193,7 +214,8 @@ bool Movie::Draw(uint8_t* pixels, int width, int height, int stride, ScaleMode m
         // A frame with video may show another picture at the same display list only through a
         // new ratio, which is a change too.
         last_.pixels.resize(rowBytes * height);
-        for (int y = 0; y < height; ++y) std::memcpy(&last_.pixels[y * rowBytes], pixels + size_t(y) * stride, rowBytes);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&last_.pixels[y * rowBytes], pixels + size_t(y) * stride, rowBytes);
         last_ = LastPicture{std::move(last_.pixels), width, height, mode, quality, changes_};
     }
     return drawn;

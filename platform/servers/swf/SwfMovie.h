@@ -1,6 +1,6 @@
 // A loaded movie: its timeline replayed up to a frame (the characters defined so far, the
 // display list, the background colour) and that frame drawn with cairo into 32-bit pixels.
-// Nothing in a movie is run: scripts, sounds, fonts and text are left out.
+// Nothing in a movie is run: scripts and sounds are left out.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "CairoOwners.h"
 #include "SwfDisplayList.h"
 #include "SwfFile.h"
+#include "SwfFont.h"
 #include "SwfShape.h"
 #include "SwfTags.h"
 #include "SwfVideo.h"
@@ -45,9 +46,11 @@ public:
 
     // For the painter: the definition of a character as the timeline stands, or null.
     const Tag* Character(uint16_t id, size_t* tagIndex) const;
-    std::shared_ptr<const Shape> ShapeAt(size_t tagIndex);
+    // The shape defined at `tagIndex`; a morph shape at `ratio`.
+    std::shared_ptr<const Shape> ShapeAt(size_t tagIndex, uint16_t ratio = 0);
     cairo_surface_t* BitmapAt(size_t tagIndex);
-    // The first frame's display list of the sprite defined at `tagIndex`.
+    std::shared_ptr<const Font> FontAt(size_t tagIndex);
+    // The first frame's display list of the sprite defined at `tagIndex`, or a button's up state.
     const DisplayList* SpriteAt(size_t tagIndex);
     cairo_surface_t* VideoPictureAt(size_t tagIndex, uint16_t ratio, const Deadline& deadline);
     // The memory the shape cache holds, as its shapes count it (at most kMaxCachedShapeBytes).
@@ -69,9 +72,12 @@ private:
     DisplayList displayList_;
     Rgba background_{255, 255, 255, 255};
     std::span<const uint8_t> jpegTables_;
-    // Caches by defining tag.
-    std::unordered_map<size_t, std::shared_ptr<const Shape>> shapes_;
+    // Caches by defining tag (shapes: and ratio, for morph shapes).
+    std::unordered_map<uint64_t, std::shared_ptr<const Shape>> shapes_;
     size_t cachedShapeBytes_ = 0;
+    // Fonts, counted like shapes and against the same limit.
+    std::unordered_map<size_t, std::shared_ptr<const Font>> fonts_;
+    size_t cachedFontBytes_ = 0;
     std::unordered_map<size_t, SurfacePtr> bitmaps_;
     size_t cachedBitmapBytes_ = 0;
     std::unordered_map<size_t, DisplayList> sprites_;

@@ -9,7 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "SwfGradient.h"
 #include "SwfMovie.h"
+#include "SwfPath.h"
 
 namespace swf {
 namespace {
@@ -24,106 +26,6 @@ void SetColor(cairo_t* cairo, Rgba color) {
     cairo_set_source_rgba(cairo, color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0);
 }
 
-uint64_t PointKey(int32_t x, int32_t y) {
-    return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
-}
-
-void AddSegment(cairo_t* cairo, const Edge& edge) {
-    if (!edge.curve) {
-        cairo_line_to(cairo, edge.x1, edge.y1);
-        return;
-    }
-    // The quadratic curve as the cubic cairo draws.
-    double x0 = 0, y0 = 0;
-    cairo_get_current_point(cairo, &x0, &y0);
-    cairo_curve_to(cairo, x0 + 2.0 / 3 * (edge.cx - x0), y0 + 2.0 / 3 * (edge.cy - y0),
-                   edge.x1 + 2.0 / 3 * (edge.cx - edge.x1), edge.y1 + 2.0 / 3 * (edge.cy - edge.y1), edge.x1, edge.y1);
-}
-
-// Joins a fill's edges head to tail into outlines and adds them to the path. The edges are
-// grouped by start point (in their own order within a group), and each group is used up from its
-// front, so that many edges starting at one point are each looked at once.
-void AddOutlines(cairo_t* cairo, const std::vector<Edge>& edges) {
-    std::vector<std::pair<uint64_t, size_t>> byStart(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i) byStart[i] = {PointKey(edges[i].x0, edges[i].y0), i};
-    std::sort(byStart.begin(), byStart.end());
-    // Start point -> position in `byStart` of the group's first edge not yet used.
-    std::unordered_map<uint64_t, size_t> unused;
-    unused.reserve(edges.size());
-    for (size_t at = byStart.size(); at-- > 0;) unused[byStart[at].first] = at;
-    std::vector<bool> used(edges.size(), false);
-    auto takeFrom = [&](uint64_t key) {
-        const auto group = unused.find(key);
-        if (group == unused.end()) return edges.size();
-        size_t& at = group->second;
-        while (at < byStart.size() && byStart[at].first == key && used[byStart[at].second]) ++at;
-        if (at == byStart.size() || byStart[at].first != key) return edges.size();
-        return byStart[at++].second;
-    };
-    for (size_t first = 0; first < edges.size(); ++first) {
-        if (used[first]) continue;
-        cairo_move_to(cairo, edges[first].x0, edges[first].y0);
-        size_t current = first;
-        while (current != edges.size()) {
-            used[current] = true;
-            AddSegment(cairo, edges[current]);
-            current = takeFrom(PointKey(edges[current].x1, edges[current].y1));
-        }
-        cairo_close_path(cairo);
-    }
-}
-
-struct Point {
-    double x, y;
-};
-
-Point ToDevice(const cairo_matrix_t& m, double x, double y) {
-    cairo_matrix_transform_point(&m, &x, &y);
-    return {x, y};
-}
-
-// An edge in device space; a straight edge has its control point on its start.
-struct DeviceEdge {
-    Point p0, c, p1;
-    bool curve;
-};
-
-DeviceEdge EdgeToDevice(const Edge& edge, const cairo_matrix_t& m) {
-    const Point p0 = ToDevice(m, edge.x0, edge.y0);
-    return {p0, edge.curve ? ToDevice(m, edge.cx, edge.cy) : p0, ToDevice(m, edge.x1, edge.y1), edge.curve};
-}
-
-// Pixel rows of a `height`-row picture that the segment from a to b crosses.
-double RowsCrossed(Point a, Point b, double height) {
-    return std::max(0.0, std::min(std::max(a.y, b.y), height) - std::max(std::min(a.y, b.y), 0.0));
-}
-
-// Segments cairo makes of the edge, and the rows they cross (those of the control polygon, which
-// holds the curve), with `margin` device pixels of line around it.
-struct Flattened {
-    double segments, rows;
-};
-
-Flattened Flatten(const DeviceEdge& e, double tolerance, double width, double height, double margin) {
-    if (!e.curve) return {1, RowsCrossed(e.p0, e.p1, height)};
-    const double left = std::min({e.p0.x, e.c.x, e.p1.x}) - margin, right = std::max({e.p0.x, e.c.x, e.p1.x}) + margin;
-    const double top = std::min({e.p0.y, e.c.y, e.p1.y}) - margin, bottom = std::max({e.p0.y, e.c.y, e.p1.y}) + margin;
-    if (right < 0 || left > width || bottom < 0 || top > height) return {1, 0};
-    const double deviation = std::hypot(e.p0.x - 2 * e.c.x + e.p1.x, e.p0.y - 2 * e.c.y + e.p1.y) / 4;
-    return {std::max(1.0, std::ceil(std::sqrt(deviation / tolerance))),
-            RowsCrossed(e.p0, e.c, height) + RowsCrossed(e.c, e.p1, height)};
-}
-
-// The angle (0..pi) between two directions; 0 when either is a point.
-double Turn(Point from, Point to) {
-    const double cross = from.x * to.y - from.y * to.x, dot = from.x * to.x + from.y * to.y;
-    return cross == 0 && dot == 0 ? 0 : std::fabs(std::atan2(cross, dot));
-}
-
-Point Direction(Point a, Point b) {
-    return {b.x - a.x, b.y - a.y};
-}
-
 // A copy of a premultiplied picture with the colour transform applied.
 SurfacePtr TransformedCopy(cairo_surface_t* picture, const ColorTransform& colors) {
     const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
@@ -133,7 +35,8 @@ SurfacePtr TransformedCopy(cairo_surface_t* picture, const ColorTransform& color
     cairo_surface_flush(copy.get());
     const uint8_t* in = cairo_image_surface_get_data(picture);
     uint8_t* out = cairo_image_surface_get_data(copy.get());
-    const int inStride = cairo_image_surface_get_stride(picture), outStride = cairo_image_surface_get_stride(copy.get());
+    const int inStride = cairo_image_surface_get_stride(picture),
+              outStride = cairo_image_surface_get_stride(copy.get());
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint32_t word;
@@ -157,53 +60,7 @@ SurfacePtr TransformedCopy(cairo_surface_t* picture, const ColorTransform& color
     return copy;
 }
 
-cairo_extend_t ExtendOf(uint8_t spread) {
-    return spread == 1 ? CAIRO_EXTEND_REFLECT : spread == 2 ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD;
-}
-
 }  // namespace
-
-double FillWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
-                double height) {
-    double work = 0;
-    for (const Edge& edge : edges) {
-        const Flattened f = Flatten(EdgeToDevice(edge, toDevice), tolerance, width, height, 0);
-        work += std::max(f.segments, f.rows);
-    }
-    return work;
-}
-
-double StrokeWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
-                  double height, double lineWidth) {
-    // The half width in device pixels along the matrix's longer axis, and the vertices of the
-    // round pen cairo draws joins and caps with.
-    const double scale = std::max(std::hypot(toDevice.xx, toDevice.yx), std::hypot(toDevice.xy, toDevice.yy));
-    const double radius = lineWidth * scale / 2;
-    const double pen = radius <= tolerance ? 4 : std::ceil(2 * M_PI / std::acos(1 - tolerance / radius));
-    // A full turn of the pen: its vertices and the rows its edges cross.
-    const double fullTurn = pen + 2 * std::min(2 * radius, height);
-    double work = 0;
-    bool connected = false;
-    Point lastEnd{}, lastDirection{};
-    for (const Edge& edge : edges) {
-        const DeviceEdge e = EdgeToDevice(edge, toDevice);
-        const Flattened f = Flatten(e, tolerance, width, height, radius);
-        // Both sides of every segment, as wide as the line.
-        work += 2 * (f.segments + f.rows + std::min(2 * radius, height));
-        const Point start = Direction(e.p0, e.curve ? e.c : e.p1), end = Direction(e.curve ? e.c : e.p0, e.p1);
-        double turn = e.curve ? Turn(start, end) : 0;
-        if (connected && lastEnd.x == e.p0.x && lastEnd.y == e.p0.y) {
-            turn += Turn(lastDirection, start) + 1 / pen;
-        } else {
-            turn += M_PI;  // two caps, half a turn each
-        }
-        work += fullTurn * turn / (2 * M_PI);
-        connected = true;
-        lastEnd = e.p1;
-        lastDirection = end;
-    }
-    return work;
-}
 
 Painter::Painter(Movie& movie, cairo_surface_t* target, Quality quality, Deadline deadline)
     : movie_(movie), cairo_(cairo_create(target)), quality_(quality), deadline_(deadline) {
@@ -247,20 +104,107 @@ bool Painter::DrawStage(const DisplayList& list, Rgba background, ScaleMode mode
     if (mode == ScaleMode::ShowAll) sx = sy = std::min(sx, sy);
     if (mode == ScaleMode::NoBorder) sx = sy = std::max(sx, sy);
     if (mode == ScaleMode::NoScale) sx = sy = 1.0 / 20;
-    Matrix toPicture{sx, 0, 0, sy, (width - stageWidth * sx) / 2 - stage.xMin * sx,
+    stageScale_ = std::sqrt(std::fabs(sx * sy));
+    Matrix toPicture{sx,
+                     0,
+                     0,
+                     sy,
+                     (width - stageWidth * sx) / 2 - stage.xMin * sx,
                      (height - stageHeight * sy) / 2 - stage.yMin * sy};
     DrawList(list, toPicture, ColorTransform{}, 0);
     return cairo_status(cairo) == CAIRO_STATUS_SUCCESS && !stopped_;
 }
 
 void Painter::DrawList(const DisplayList& list, const Matrix& parent, const ColorTransform& colors, int nesting) {
-    for (const auto& [depth, object] : list) {
+    DrawRange(list, list.begin(), list.end(), parent, colors, nesting);
+}
+
+void Painter::DrawRange(const DisplayList& list, DisplayList::const_iterator from, DisplayList::const_iterator to,
+                        const Matrix& parent, const ColorTransform& colors, int nesting) {
+    for (auto at = from; at != to;) {
         if (OutOfTime()) return;
-        if (object.clipDepth != 0) continue;  // a mask, not content
+        const DisplayObject& object = at->second;
         const Matrix matrix = object.matrix.Then(parent);
-        if (!matrix.Usable()) continue;
-        DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
+        ++at;
+        if (object.clipDepth == 0) {
+            if (!matrix.Usable() || !object.visible) continue;
+            if (object.blendMode > 1 || !object.filters.empty()) {
+                DrawWithEffects(object, matrix, object.colorTransform.Then(colors), nesting);
+            } else {
+                DrawCharacter(object, matrix, object.colorTransform.Then(colors), nesting);
+            }
+            continue;
+        }
+        // A mask: the objects above it up to its clip depth (within this range) show through it.
+        auto end = list.upper_bound(object.clipDepth);
+        if (to != list.end() && (end == list.end() || end->first > to->first)) end = to;
+        if (at == list.end() || (end != list.end() && end->first < at->first)) end = at;
+        if (matrix.Usable() && masksOpen_ < kMaxNestedMasks) {
+            DrawMasked(object, matrix, list, at, end, parent, colors, nesting);
+        }
+        at = end;
     }
+}
+
+void Painter::DrawMasked(const DisplayObject& mask, const Matrix& matrix, const DisplayList& list,
+                         DisplayList::const_iterator from, DisplayList::const_iterator to, const Matrix& parent,
+                         const ColorTransform& colors, int nesting) {
+    if (from == to) return;
+    cairo_t* cairo = cairo_.get();
+    cairo_save(cairo);
+    ++masksOpen_;
+    // Both groups are no larger than the mask when its extent is known.
+    double box[4];
+    if (ShapeExtent(mask, matrix, box)) {
+        cairo_rectangle(cairo, box[0], box[1], box[2] - box[0], box[3] - box[1]);
+        cairo_clip(cairo);
+    }
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cairo, &x0, &y0, &x1, &y1);
+    if ((x1 - x0) * (y1 - y0) > kMaxGroupPixels) {
+        // Too large for its groups: what it covers is drawn cut to its box only.
+        DrawRange(list, from, to, parent, colors, nesting);
+        --masksOpen_;
+        cairo_restore(cairo);
+        return;
+    }
+    // A mask is its outlines, whatever its colours: every fill is drawn opaque.
+    ColorTransform opaque;
+    opaque.mult[3] = 0;
+    opaque.add[3] = 255;
+    cairo_push_group_with_content(cairo, CAIRO_CONTENT_ALPHA);
+    DrawCharacter(mask, matrix, opaque, nesting);
+    PatternPtr shape(cairo_pop_group(cairo));
+    cairo_push_group(cairo);
+    DrawRange(list, from, to, parent, colors, nesting);
+    cairo_pop_group_to_source(cairo);
+    cairo_mask(cairo, shape.get());
+    --masksOpen_;
+    cairo_restore(cairo);
+}
+
+bool Painter::ShapeExtent(const DisplayObject& object, const Matrix& matrix, double box[4]) {
+    size_t tagIndex = 0;
+    const Tag* tag = movie_.Character(object.characterId, &tagIndex);
+    if (tag == nullptr || !(IsShapeTag(tag->code) || IsMorphTag(tag->code))) return false;
+    const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex, object.ratio);
+    if (!shape) return false;
+    const Rect& r = shape->bounds;
+    box[0] = box[1] = INFINITY;
+    box[2] = box[3] = -INFINITY;
+    for (const auto& [x, y] : {std::pair{r.xMin, r.yMin}, {r.xMax, r.yMin}, {r.xMin, r.yMax}, {r.xMax, r.yMax}}) {
+        const double dx = matrix.a * x + matrix.c * y + matrix.tx, dy = matrix.b * x + matrix.d * y + matrix.ty;
+        box[0] = std::min(box[0], dx);
+        box[1] = std::min(box[1], dy);
+        box[2] = std::max(box[2], dx);
+        box[3] = std::max(box[3], dy);
+    }
+    // A pixel of room for antialiased edges and thin lines beyond the bounds.
+    box[0] = std::floor(box[0]) - 1;
+    box[1] = std::floor(box[1]) - 1;
+    box[2] = std::ceil(box[2]) + 1;
+    box[3] = std::ceil(box[3]) + 1;
+    return std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) && std::isfinite(box[3]);
 }
 
 void Painter::DrawCharacter(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors,
@@ -273,8 +217,10 @@ void Painter::DrawCharacter(const DisplayObject& object, const Matrix& matrix, c
         case kDefineShape:
         case kDefineShape2:
         case kDefineShape3:
-        case kDefineShape4: {
-            const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex);
+        case kDefineShape4:
+        case kDefineMorphShape:
+        case kDefineMorphShape2: {
+            const std::shared_ptr<const Shape> shape = movie_.ShapeAt(tagIndex, object.ratio);
             if (!shape) return;
             cairo_save(cairo);
             const cairo_matrix_t m = ToCairo(matrix);
@@ -283,7 +229,20 @@ void Painter::DrawCharacter(const DisplayObject& object, const Matrix& matrix, c
             cairo_restore(cairo);
             return;
         }
+        case kDefineText:
+        case kDefineText2:
+            DrawStaticText(*tag, matrix, colors);
+            return;
+        case kDefineEditText:
+            DrawEditText(*tag, matrix, colors);
+            return;
+        case kDefineFont:
+        case kDefineFont2:
+        case kDefineFont3:
+            return;
         case kDefineSprite:
+        case kDefineButton:
+        case kDefineButton2:
             if (nesting < kMaxSpriteNesting) DrawList(*movie_.SpriteAt(tagIndex), matrix, colors, nesting + 1);
             return;
         case kDefineVideoStream: {
@@ -355,19 +314,13 @@ bool Painter::SetFillSource(const FillStyle& fill, const ColorTransform& colors)
         }
         pattern.reset(cairo_pattern_create_for_surface(picture));
         cairo_pattern_set_extend(pattern.get(), fill.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern.get(), fill.smooth && quality_ != Quality::Low ? CAIRO_FILTER_GOOD
-                                                                                        : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_filter(pattern.get(),
+                                 fill.smooth && quality_ != Quality::Low ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     } else {
-        if (fill.stops.empty()) return false;
-        pattern.reset(fill.kind == FillStyle::Kind::Linear
-                          ? cairo_pattern_create_linear(-16384, 0, 16384, 0)
-                          : cairo_pattern_create_radial(fill.focal * 16384, 0, 0, 0, 0, 16384));
-        for (const GradientStop& stop : fill.stops) {
-            const Rgba c = colors.Apply(stop.color);
-            cairo_pattern_add_color_stop_rgba(pattern.get(), stop.offset, c.r / 255.0, c.g / 255.0, c.b / 255.0,
-                                              c.a / 255.0);
-        }
-        cairo_pattern_set_extend(pattern.get(), ExtendOf(fill.spread));
+        pattern = MakeGradientPattern(fill, colors, toPattern);
+        if (!pattern) return false;
+        cairo_set_source(cairo, pattern.get());
+        return true;
     }
     cairo_pattern_set_matrix(pattern.get(), &toPattern);
     if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -377,7 +330,7 @@ bool Painter::SetFillSource(const FillStyle& fill, const ColorTransform& colors)
 
 void Painter::DrawShape(const Shape& shape, const ColorTransform& colors) {
     cairo_t* cairo = cairo_.get();
-    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(cairo, shape.nonZeroWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     stylesSeen_ += shape.StyleCount();
     cairo_matrix_t toDevice;
     cairo_get_matrix(cairo, &toDevice);
@@ -398,25 +351,48 @@ void Painter::DrawShape(const Shape& shape, const ColorTransform& colors) {
         const std::vector<Edge>& edges = shape.lineEdges[i];
         if (edges.empty()) continue;
         edgesDrawn_ += edges.size();
-        SetColor(cairo, colors.Apply(shape.lines[i].color));
-        // At least one pixel wide, as a hairline is.
+        const LineStyle& line = shape.lines[i];
+        // The width in device pixels: a non-scaling line keeps the stage's scale along the axes
+        // it does not scale, and every line is at least one pixel wide, as a hairline is.
+        const double scaleX = std::hypot(toDevice.xx, toDevice.yx), scaleY = std::hypot(toDevice.xy, toDevice.yy);
+        const double along = line.noHScale && line.noVScale ? stageScale_
+                             : line.noHScale                ? std::min(scaleY, stageScale_ * scaleY / scaleX)
+                             : line.noVScale                ? std::min(scaleX, stageScale_ * scaleX / scaleY)
+                                                            : 0;
+        const bool nonScaling = along > 0;
+        const double deviceWidth = std::max(1.0, line.width * along);
         double px = 1, py = 0;
         cairo_device_to_user_distance(cairo, &px, &py);
-        const double lineWidth = std::max<double>(shape.lines[i].width, std::hypot(px, py));
-        if (!Afford(StrokeWork(edges, toDevice, tolerance, width, height, lineWidth))) return;
-        cairo_set_line_width(cairo, lineWidth);
-        cairo_set_line_cap(cairo, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
-        cairo_new_path(cairo);
-        for (const Edge& edge : edges) {
-            double x = 0, y = 0;
-            if (!cairo_has_current_point(cairo) ||
-                (cairo_get_current_point(cairo, &x, &y), x != edge.x0 || y != edge.y0)) {
-                cairo_move_to(cairo, edge.x0, edge.y0);
-            }
-            AddSegment(cairo, edge);
+        const double userWidth = std::max<double>(line.width, std::hypot(px, py));
+        const double maxScale = std::max(scaleX, scaleY);
+        if (!Afford(StrokeWork(edges, toDevice, tolerance, width, height,
+                               nonScaling ? deviceWidth / maxScale : userWidth))) {
+            return;
         }
-        cairo_stroke(cairo);
+        if (line.fill) {
+            if (!SetFillSource(*line.fill, colors)) continue;
+        } else {
+            SetColor(cairo, colors.Apply(line.color));
+        }
+        cairo_set_line_cap(cairo, line.startCap == LineStyle::NoCap       ? CAIRO_LINE_CAP_BUTT
+                                  : line.startCap == LineStyle::SquareCap ? CAIRO_LINE_CAP_SQUARE
+                                                                          : CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cairo, line.join == LineStyle::BevelJoin   ? CAIRO_LINE_JOIN_BEVEL
+                                   : line.join == LineStyle::MiterJoin ? CAIRO_LINE_JOIN_MITER
+                                                                       : CAIRO_LINE_JOIN_ROUND);
+        cairo_set_miter_limit(cairo, line.miterLimit);
+        cairo_new_path(cairo);
+        AddStrokes(cairo, edges, line.noClose);
+        if (nonScaling) {
+            // The path stays where it is; only the pen is measured in device pixels.
+            cairo_identity_matrix(cairo);
+            cairo_set_line_width(cairo, deviceWidth);
+            cairo_stroke(cairo);
+            cairo_set_matrix(cairo, &toDevice);
+        } else {
+            cairo_set_line_width(cairo, userWidth);
+            cairo_stroke(cairo);
+        }
     }
 }
 

@@ -3,24 +3,18 @@
 // colour transform, in depth order over the background colour.
 #pragma once
 
+#include <memory>
+#include <span>
+#include <string>
+
 #include "CairoOwners.h"
 #include "SwfDisplayList.h"
+#include "SwfDrawWork.h"
+#include "SwfFont.h"
 #include "SwfLimits.h"
 #include "SwfShape.h"
 
-#include <span>
-
 namespace swf {
-
-// The work cairo does to fill `edges`, or to stroke them `lineWidth` wide, drawn under `toDevice`
-// into a width x height picture with curves flattened to `tolerance` device pixels, in segment
-// rows (see kMaxFrameSegmentRows). A curve needs about sqrt(deviation / tolerance) segments,
-// where the deviation is how far its middle lies from its chord; one whose control points lie
-// off the picture is drawn as a single line, as cairo does.
-double FillWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
-                double height);
-double StrokeWork(std::span<const Edge> edges, const cairo_matrix_t& toDevice, double tolerance, double width,
-                  double height, double lineWidth);
 
 class Movie;
 enum class Quality;
@@ -35,9 +29,32 @@ public:
 
 private:
     void DrawList(const DisplayList& list, const Matrix& parent, const ColorTransform& colors, int nesting);
+    void DrawRange(const DisplayList& list, DisplayList::const_iterator from, DisplayList::const_iterator to,
+                   const Matrix& parent, const ColorTransform& colors, int nesting);
+    // Draws the objects from `from` to `to` through the mask's outlines.
+    void DrawMasked(const DisplayObject& mask, const Matrix& matrix, const DisplayList& list,
+                    DisplayList::const_iterator from, DisplayList::const_iterator to, const Matrix& parent,
+                    const ColorTransform& colors, int nesting);
+    // The device box (whole pixels) of a shape placed under `matrix`; false for other characters.
+    bool ShapeExtent(const DisplayObject& object, const Matrix& matrix, double box[4]);
     void DrawCharacter(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors, int nesting);
     void DrawShape(const Shape& shape, const ColorTransform& colors);
     void DrawPicture(cairo_surface_t* picture, double width, double height, const ColorTransform& colors, bool smooth);
+    // Text (SwfTextPainting.cpp): static text's glyph runs, and an edit text's border, background
+    // and initial text, in embedded glyphs or a system font.
+    void DrawStaticText(const Tag& tag, const Matrix& matrix, const ColorTransform& colors);
+    void DrawEditText(const Tag& tag, const Matrix& matrix, const ColorTransform& colors);
+    // A glyph's shape filled with `color` under `matrix` (glyph units to device).
+    void DrawGlyph(const Shape& glyph, const Matrix& matrix, Rgba color, const ColorTransform& colors);
+    // The advance of UTF-8 text in a system font (the font's name, else sans-serif) `height`
+    // twips high under the current matrix, in twips; with `draw`, also drawn from (x, y) on its
+    // baseline in the current source.
+    double DeviceText(const std::string& utf8, const Font* font, double height, double x, double y, bool draw);
+    std::shared_ptr<const Font> FontOf(uint16_t id);
+    // Blend modes and filters (SwfEffectPainting.cpp): the object drawn into a group of its own,
+    // filtered, and composited with its blend mode.
+    void DrawWithEffects(const DisplayObject& object, const Matrix& matrix, const ColorTransform& colors, int nesting);
+    PatternPtr ApplyFilter(PatternPtr content, const Filter& filter);
     // Sets the fill as cairo's source; false when it cannot be drawn (a missing bitmap).
     bool SetFillSource(const FillStyle& fill, const ColorTransform& colors);
     bool OutOfTime();
@@ -52,7 +69,14 @@ private:
     size_t edgesDrawn_ = 0;
     size_t stylesSeen_ = 0;
     double workDone_ = 0;
+    // Device pixels per stage twip (the geometric mean of both axes), for non-scaling lines.
+    double stageScale_ = 1.0 / 20;
     bool stopped_ = false;
+    int masksOpen_ = 0;
+    // Groups of objects with blend modes or filters made for the frame, and layers open now.
+    size_t groupsUsed_ = 0;
+    int layersOpen_ = 0;
+    double filterPixels_ = 0;
 };
 
 }  // namespace swf

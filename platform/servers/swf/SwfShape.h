@@ -13,7 +13,7 @@
 namespace swf {
 
 struct GradientStop {
-    double offset = 0;  // 0..1
+    uint8_t ratio = 0;  // 0..255 across the gradient square
     Rgba color;
 };
 
@@ -25,16 +25,27 @@ struct FillStyle {
     // bitmap's pixels to the shape.
     Matrix matrix;
     std::vector<GradientStop> stops;
-    uint8_t spread = 0;  // 0 pad, 1 reflect, 2 repeat
-    double focal = 0;    // -1..1 along the x axis of a radial gradient
+    uint8_t spread = 0;      // 0 pad, 1 reflect, 2 repeat
+    bool linearRgb = false;  // stops mixed in linear RGB instead of sRGB
+    double focal = 0;        // -1..1 along the x axis of a radial gradient
     uint16_t bitmapId = 0;
     bool repeat = true;
     bool smooth = true;
 };
 
 struct LineStyle {
+    enum Cap : uint8_t { RoundCap = 0, NoCap = 1, SquareCap = 2 };
+    enum Join : uint8_t { RoundJoin = 0, BevelJoin = 1, MiterJoin = 2 };
     uint16_t width = 0;  // twips
     Rgba color;
+    uint8_t startCap = RoundCap, endCap = RoundCap, join = RoundJoin;
+    double miterLimit = 3;  // miter length over line width
+    // The width is not scaled by the placement horizontally or vertically.
+    bool noHScale = false, noVScale = false;
+    // An outline that ends where it starts gets caps instead of a join.
+    bool noClose = false;
+    // A line drawn with a fill (gradient or bitmap) instead of its colour.
+    std::optional<FillStyle> fill;
 };
 
 struct Edge {
@@ -45,6 +56,7 @@ struct Edge {
 
 struct Shape {
     Rect bounds;
+    bool nonZeroWinding = false;  // else even-odd
     std::vector<FillStyle> fills;
     std::vector<LineStyle> lines;
     // Per fill style, the edges that have it on their left or right (turned so that the fill

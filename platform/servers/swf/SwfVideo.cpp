@@ -9,18 +9,29 @@
 #include "platform/faultguard.h"
 #include "platform/ffmpeg_owners.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace swf {
 namespace {
 
 AVCodecID CodecOf(uint8_t codec) {
     switch (codec) {
-        case 2: return AV_CODEC_ID_FLV1;
-        case 3: return AV_CODEC_ID_FLASHSV;
-        case 4: return AV_CODEC_ID_VP6F;
-        case 5: return AV_CODEC_ID_VP6A;
-        case 6: return AV_CODEC_ID_FLASHSV2;
-        case 7: return AV_CODEC_ID_H264;
-        default: return AV_CODEC_ID_NONE;
+        case 2:
+            return AV_CODEC_ID_FLV1;
+        case 3:
+            return AV_CODEC_ID_FLASHSV;
+        case 4:
+            return AV_CODEC_ID_VP6F;
+        case 5:
+            return AV_CODEC_ID_VP6A;
+        case 6:
+            return AV_CODEC_ID_FLASHSV2;
+        case 7:
+            return AV_CODEC_ID_H264;
+        default:
+            return AV_CODEC_ID_NONE;
     }
 }
 
@@ -90,6 +101,50 @@ bool ReadSorensonHead(std::span<const uint8_t> packet, SorensonHead* head) {
 }
 
 }  // namespace
+
+VideoConversion ConvertVideoPicture(const AVFrame* frame, SwsContext** scaler, SurfacePtr* picture) {
+    const int width = frame->width, height = frame->height;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels) return VideoConversion::Failed;
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (descriptor == nullptr) return VideoConversion::Failed;
+    *scaler = sws_getCachedContext(*scaler, width, height, format, width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                   nullptr, nullptr, nullptr);
+    if (*scaler == nullptr) return VideoConversion::Failed;
+    if (!*picture || cairo_image_surface_get_width(picture->get()) != width ||
+        cairo_image_surface_get_height(picture->get()) != height) {
+        *picture = MakeSurface(width, height);
+        if (!*picture) return VideoConversion::Failed;
+    }
+    // The scaler's vector code writes past the end of short rows, so it writes into rows padded
+    // to 64 bytes and more, with a spare row, and the picture is copied from there.
+    const int stride = (width * 4 + 63) / 64 * 64 + 64;
+    std::vector<uint8_t> scratch(size_t(stride) * (height + 1));
+    ScaleCall scale{*scaler, frame, scratch.data(), stride};
+    if (!peekora::RunGuarded(ScaleGuarded, &scale)) {
+        picture->reset();
+        return VideoConversion::Faulted;
+    }
+    cairo_surface_flush(picture->get());
+    uint8_t* pixels = cairo_image_surface_get_data(picture->get());
+    const int pictureStride = cairo_image_surface_get_stride(picture->get());
+    // The scaler writes straight alpha; cairo takes it premultiplied. A picture without an alpha
+    // plane (all but VP6A) is opaque.
+    const bool hasAlpha = (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = scratch.data() + size_t(y) * stride;
+        uint8_t* row = pixels + size_t(y) * pictureStride;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* in = from + x * 4;
+            uint8_t* pixel = row + x * 4;
+            const int alpha = hasAlpha ? in[3] : 255;
+            for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>((in[c] * alpha + 127) / 255);
+            pixel[3] = static_cast<uint8_t>(alpha);
+        }
+    }
+    cairo_surface_mark_dirty(picture->get());
+    return VideoConversion::Done;
+}
 
 bool ReadSorensonPictureSize(std::span<const uint8_t> packet, int* width, int* height) {
     SorensonHead head;
@@ -168,33 +223,13 @@ bool VideoDecoder::DecodePacket(std::span<const uint8_t> data) {
         return false;
     }
     if (call.received < 0) return false;
-    const int width = frame_->width, height = frame_->height;
-    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels) return false;
-    scaler_ = sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(frame_->format), width, height,
-                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (scaler_ == nullptr) return false;
-    if (!picture_ || cairo_image_surface_get_width(picture_.get()) != width ||
-        cairo_image_surface_get_height(picture_.get()) != height) {
-        picture_ = MakeSurface(width, height);
-        if (!picture_) return false;
-    }
-    cairo_surface_flush(picture_.get());
-    ScaleCall scale{scaler_, frame_, cairo_image_surface_get_data(picture_.get()),
-                    cairo_image_surface_get_stride(picture_.get())};
-    if (!peekora::RunGuarded(ScaleGuarded, &scale)) {
-        Abandon();
-        return false;
-    }
-    // Video pictures are opaque (an alpha plane of VP6A is not kept).
-    uint8_t* pixels = scale.target;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[size_t(y) * scale.stride + x * 4 + 3] = 255;
-    cairo_surface_mark_dirty(picture_.get());
-    return true;
+    const VideoConversion result = ConvertVideoPicture(frame_, &scaler_, &picture_);
+    if (result == VideoConversion::Faulted) Abandon();
+    return result == VideoConversion::Done;
 }
 
-cairo_surface_t* VideoDecoder::PictureAt(const std::map<uint16_t, std::span<const uint8_t>>& packets,
-                                         uint16_t number, const Deadline& deadline) {
+cairo_surface_t* VideoDecoder::PictureAt(const std::map<uint16_t, std::span<const uint8_t>>& packets, uint16_t number,
+                                         const Deadline& deadline) {
     if (broken_ || !Open()) return nullptr;
     auto target = packets.upper_bound(number);
     if (target == packets.begin()) return nullptr;

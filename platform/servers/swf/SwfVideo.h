@@ -31,6 +31,12 @@ bool ReadVideoStreamInfo(std::span<const uint8_t> data, VideoStreamInfo* info);
 // The picture size a Sorenson H.263 packet's head gives; false when the head is damaged or cut.
 bool ReadSorensonPictureSize(std::span<const uint8_t> packet, int* width, int* height);
 
+// Converts a decoded picture into `picture` (made anew when its size differs): premultiplied
+// ARGB32, keeping the alpha plane of a format that has one. Faulted when the scaler faulted
+// (the scaler can then not be trusted, not even to free it).
+enum class VideoConversion { Done, Failed, Faulted };
+VideoConversion ConvertVideoPicture(const AVFrame* frame, SwsContext** scaler, SurfacePtr* picture);
+
 // One decoder per video character. Pictures are decoded in order from the key frame at or before
 // the one asked for, going on from the last one when the request moves forward.
 class VideoDecoder {

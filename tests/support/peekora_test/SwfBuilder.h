@@ -55,7 +55,13 @@ struct SwfColor {
 class SwfBuilder {
 public:
     // The stage in twips (20 a pixel) and the header's frame count (0: count the frames).
-    SwfBuilder(int32_t width, int32_t height, uint16_t frameCount) : width_(width), height_(height), frames_(frameCount) {}
+    SwfBuilder(int32_t width, int32_t height, uint16_t frameCount)
+        : width_(width), height_(height), frames_(frameCount) {}
+    // Moves the stage's top-left corner (0, 0 unless set).
+    void StageOrigin(int32_t x, int32_t y) {
+        x_ = x;
+        y_ = y;
+    }
 
     static std::vector<uint8_t> Rect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
         SwfBits bits;
@@ -136,9 +142,10 @@ public:
         std::vector<uint8_t> packed(compressBound(rows.size()));
         uLongf size = packed.size();
         compress(packed.data(), &size, rows.data(), rows.size());
-        std::vector<uint8_t> data = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 5,
-                                     static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                     static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+        std::vector<uint8_t> data = {
+            static_cast<uint8_t>(id),         static_cast<uint8_t>(id >> 8),    5,
+            static_cast<uint8_t>(width),      static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
+            static_cast<uint8_t>(height >> 8)};
         data.insert(data.end(), packed.begin(), packed.begin() + static_cast<long>(size));
         Tag(20, data);
     }
@@ -171,7 +178,7 @@ public:
     }
 
     std::vector<uint8_t> Body() const {
-        std::vector<uint8_t> body = Rect(0, width_, 0, height_);
+        std::vector<uint8_t> body = Rect(x_, x_ + width_, y_, y_ + height_);
         body.insert(body.end(), {0, 25, static_cast<uint8_t>(frames_), static_cast<uint8_t>(frames_ >> 8)});
         body.insert(body.end(), tags_.begin(), tags_.end());
         body.insert(body.end(), {0, 0});  // End
@@ -253,8 +260,13 @@ private:
     static std::vector<uint8_t> WithHead(char kind, size_t bodySize, const std::vector<uint8_t>& payload) {
         const uint32_t length = static_cast<uint32_t>(bodySize + 8);
         std::vector<uint8_t> file(8 + payload.size());
-        const uint8_t head[8] = {static_cast<uint8_t>(kind),         'W', 'S', 10, static_cast<uint8_t>(length),
-                                 static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
+        const uint8_t head[8] = {static_cast<uint8_t>(kind),
+                                 'W',
+                                 'S',
+                                 10,
+                                 static_cast<uint8_t>(length),
+                                 static_cast<uint8_t>(length >> 8),
+                                 static_cast<uint8_t>(length >> 16),
                                  static_cast<uint8_t>(length >> 24)};
         std::copy(head, head + 8, file.begin());
         std::copy(payload.begin(), payload.end(), file.begin() + 8);
@@ -266,6 +278,7 @@ private:
     }
 
     int32_t width_, height_;
+    int32_t x_ = 0, y_ = 0;
     uint16_t frames_;
     std::vector<uint8_t> tags_;
 };

@@ -5,10 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "../CharacterWriter.h"
+#include "../FontCaches.h"
 #include "../ShapeWriter.h"
+#include "../TextWriter.h"
 #include "FuzzTarget.h"
 #include "SwfMovie.h"
 #include "peekora_test/SwfBuilder.h"
+
+// Movies with text draw in system fonts: their caches go at exit.
+static const peekora_test::FontCacheRelease kFontCaches;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto movie = swf::Movie::Load(std::span<const uint8_t>(data, size));
@@ -54,5 +60,40 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     curves.Place(1, 1);
     curves.Place(2, 2, 1500, 1000);
     curves.ShowFrame();
-    return {shapes.Fws(), shapes.Cws(), shapes.Zws(), curves.Fws()};
+    // Styled lines, a morph shape at a ratio, a button, a mask, and placements with a blend mode
+    // and filters.
+    using peekora_test::Line2;
+    SwfBuilder characters(2000, 2000, 1);
+    const Line2 line{
+        .width = 200,
+        .join = 2,
+        .noHScale = true,
+        .fill = peekora_test::GradientFill(0x12, peekora_test::GradientBox(0, 0, 2000, 2000),
+                                           {{0, {255, 0, 0}}, {200, {0, 0, 255}}, {100, {0, 255, 0}}}, 2, 1)};
+    characters.Tag(83, peekora_test::Shape4(4, peekora_test::SolidFill({9, 9, 9}), line.Bytes(),
+                                            {peekora_test::Box(100, 100, 1900, 1900)}, 4));
+    characters.Tag(84, peekora_test::MorphSquare(84));
+    std::vector<uint8_t> button = {5, 0, 0, 0, 0};
+    peekora_test::Append(button, peekora_test::ButtonRecord(true, 0x01, 4, 1, true));
+    button.push_back(0);
+    characters.Tag(34, button);
+    peekora_test::PlaceMask(characters, 4, 1, 3);
+    peekora_test::PlaceWithRatio(characters, 20000);
+    characters.Remove(1);
+    peekora_test::PlaceWithRatio(characters, 20000);
+    peekora_test::PlaceBlended(characters, 5, 2, 3, peekora_test::ShadowFilter({0, 0, 0, 128}, 4, 3));
+    peekora_test::PlaceBlended(characters, 4, 3, 14, peekora_test::BlurFilter(5, 2));
+    characters.ShowFrame();
+    // Fonts of every kind with static text, and edit text in embedded glyphs, HTML and a device font.
+    SwfBuilder text(2000, 2000, 1);
+    text.Tag(10, peekora_test::FontData(10, 1));
+    text.Tag(75, peekora_test::FontData(75, 2));
+    text.Tag(48, peekora_test::FontData(48, 3, "_serif", true));
+    text.Tag(11, peekora_test::TextData(11, 4, 1, {255, 0, 0}, 400, 0, 500, {{0, 300}, {1, 300}}));
+    text.Tag(33, peekora_test::TextData(33, 5, 3, {0, 0, 255, 128}, 400, 0, 900, {{1, 300}, {0, 300}}));
+    text.Tag(37, peekora_test::Field{.fontId = 2, .border = true, .outlines = true, .text = "ABBA BA AB"}.Data(6));
+    text.Tag(37, peekora_test::Field{.fontId = 3, .html = true, .text = "<p>A&amp;B</p>"}.Data(7));
+    for (uint16_t id = 4; id <= 7; ++id) text.Place(id, id);
+    text.ShowFrame();
+    return {shapes.Fws(), shapes.Cws(), shapes.Zws(), curves.Fws(), characters.Fws(), text.Fws()};
 }
