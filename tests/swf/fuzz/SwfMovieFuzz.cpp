@@ -83,6 +83,13 @@ std::vector<std::vector<uint8_t>> FuzzSeeds() {
     peekora_test::PlaceWithRatio(characters, 20000);
     peekora_test::PlaceBlended(characters, 5, 2, 3, peekora_test::ShadowFilter({0, 0, 0, 128}, 4, 3));
     peekora_test::PlaceBlended(characters, 4, 3, 14, peekora_test::BlurFilter(5, 2));
+    std::vector<uint8_t> filters = peekora_test::ShiftLeftFilter();
+    for (const auto& more : {peekora_test::BevelFilter(3),
+                             peekora_test::GradientGlowFilter({{0, {0, 0, 0, 0}}, {255, {9, 90, 200, 255}}}, 4)}) {
+        filters[0] += 1;
+        filters.insert(filters.end(), more.begin() + 1, more.end());
+    }
+    peekora_test::PlaceBlended(characters, 4, 4, 9, filters);
     characters.ShowFrame();
     // Fonts of every kind with static text, and edit text in embedded glyphs, HTML and a device font.
     SwfBuilder text(2000, 2000, 1);
