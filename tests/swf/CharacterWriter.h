@@ -113,6 +113,17 @@ inline std::vector<uint8_t> GradientGlowFilter(const std::vector<GradientStep>& 
     return f;
 }
 
+// A filter list of one inner gradient bevel through `stops` (shadow side first, highlight side
+// last), unblurred, `distance` pixels along 45 degrees, strength 1, one pass.
+inline std::vector<uint8_t> GradientBevelFilter(const std::vector<GradientStep>& stops, uint16_t distance) {
+    std::vector<uint8_t> f = {1, 7, static_cast<uint8_t>(stops.size())};
+    for (const GradientStep& s : stops) f.insert(f.end(), {s.color.r, s.color.g, s.color.b, s.color.a});
+    for (const GradientStep& s : stops) f.push_back(s.ratio);
+    f.insert(f.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0xC9, 0, 0});  // unblurred, at 45 degrees
+    f.insert(f.end(), {0, 0, static_cast<uint8_t>(distance), static_cast<uint8_t>(distance >> 8), 0, 1, 0x21});
+    return f;
+}
+
 // A filter list of one 3 x 3 convolution that takes each pixel from its right-hand neighbour
 // (divisor 1, no bias, edges clamped).
 inline std::vector<uint8_t> ShiftLeftFilter() {

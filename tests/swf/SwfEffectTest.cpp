@@ -121,6 +121,10 @@ TEST(SwfEffect, FiltersDrawAroundTheirObject) {
          {128, 128, 128},
          BevelFilter(4),
          {{31, 40, kWhite, "highlight"}, {48, 40, kBlack, "shadow"}, {40, 40, 0xFF808080}, {25, 25, kWhite}}},
+        {"gradient bevel",
+         {128, 128, 128},
+         GradientBevelFilter({{0, {0, 0, 255, 255}}, {128, {0, 0, 0, 0}}, {255, {255, 0, 0, 255}}}, 4),
+         {{31, 40, kRed, "highlight"}, {48, 40, kBlue, "shadow"}, {40, 40, 0xFF808080}, {25, 25, kWhite}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

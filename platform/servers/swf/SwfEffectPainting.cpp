@@ -150,8 +150,11 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
         Convolve(surface, f);
         return content;
     }
-    const bool bevel = f.kind == Filter::Kind::Bevel;
-    if (!IsShadow(f) && !bevel) return content;  // gradient bevels are not drawn
+    // A gradient bevel runs from its shadow's colour (the gradient's start) to its highlight's
+    // (its end); it is drawn as a bevel of those two colours.
+    const bool gradientBevel = f.kind == Filter::Kind::GradientBevel && !f.gradient.empty();
+    const bool bevel = f.kind == Filter::Kind::Bevel || gradientBevel;
+    if (!IsShadow(f) && !bevel) return content;
     const bool glow = f.kind == Filter::Kind::Glow;
     // A shadow moved past the group's size shows nothing of it.
     const double reach = cairo_image_surface_get_width(surface) + cairo_image_surface_get_height(surface);
@@ -168,6 +171,13 @@ PatternPtr Painter::ApplyFilter(PatternPtr content, const Filter& f) {
     Filter shadowFilter = f, highlightFilter = f;
     shadowFilter.inner = highlightFilter.inner = f.inner || bevel;
     highlightFilter.color = f.highlight;
+    if (gradientBevel) {
+        shadowFilter.kind = highlightFilter.kind = Filter::Kind::Bevel;
+        shadowFilter.gradient.clear();
+        highlightFilter.gradient.clear();
+        shadowFilter.color = f.gradient.front().color;
+        highlightFilter.color = f.gradient.back().color;
+    }
     SurfacePtr shadow = MakeShadow(surface, shadowFilter, rx, ry, bevel ? -dx : dx, bevel ? -dy : dy);
     SurfacePtr highlight = bevel ? MakeShadow(surface, highlightFilter, rx, ry, dx, dy) : nullptr;
     SurfacePtr result = MakeSurface(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
