@@ -306,9 +306,18 @@ TEST_F(OutputDropTest, LanguageSwitchDuringAJobAsksAndReportsTheJob) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         ASSERT_EQ(boxes_.size(), 2u);
-        EXPECT_TRUE(boxes_[1].text.startsWith(QString::fromUtf8(c.jobBox))) << boxes_[1].text.toStdString();
+        const QString report = boxes_[1].text;
+        if (c.answer) {
+            // Stopped; or, where the one file was done before the stop came, ended: either way the
+            // job's own box is shown before the switch.
+            EXPECT_TRUE(report.startsWith(QString::fromUtf8(c.jobBox)) ||
+                        report.startsWith(QStringLiteral("Successfully processed 0 folders.\nProcessed 1 file.")))
+                << report.toStdString();
+        } else {
+            EXPECT_TRUE(report.startsWith(QString::fromUtf8(c.jobBox))) << report.toStdString();
+            EXPECT_TRUE(fs::exists(top_ + "/top.mkv.png"));
+        }
         EXPECT_EQ(window.Tabs()->tabText(0), QString::fromUtf8(c.firstTab));
-        EXPECT_EQ(fs::exists(top_ + "/top.mkv.png"), !c.answer);
         fs::remove(top_ + "/top.mkv.png");
         // The language is process-wide: the next test starts in English again.
         answer_ = true;
