@@ -42,6 +42,13 @@ server=$!
 wait_for "Xvfb did not start: $(cat "$work/xvfb.log")" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 
+# A sanitized build keeps every check but one: libdbus, which Qt's X11 platform loads, keeps a
+# buffer for the life of the process that LeakSanitizer would report at exit.
+if ldd "$program" | grep -q libasan; then
+  printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+  export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp
+fi
+
 mkdir -p "$work/home"
 HOME="$work/home" PEEKORA_ROOT="$work/root" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config" \
   QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 "$program" >"$work/app.log" 2>&1 &
@@ -98,5 +105,5 @@ wait_for "the program did not end after Yes" bash -c "! kill -0 $app 2>/dev/null
 status=0
 wait "$app" || status=$?
 app=""
-[ "$status" -eq 0 ] || fail "the program ended with status $status after Yes"
+[ "$status" -eq 0 ] || { tail -n 30 "$work/app.log" >&2; fail "the program ended with status $status after Yes"; }
 echo "close request, Yes: the program closed"
