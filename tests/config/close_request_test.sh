@@ -43,8 +43,10 @@ wait_for "Xvfb did not start: $(cat "$work/xvfb.log")" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # A sanitized build keeps every check but one: libdbus, which Qt's X11 platform loads, keeps a
-# buffer for the life of the process that LeakSanitizer would report at exit.
-if ldd "$program" | grep -q libasan; then
+# buffer for the life of the process that LeakSanitizer would report at exit. (grep reads all of
+# ldd's output: with -q it could stop early, and under pipefail ldd's broken pipe would read as "not
+# sanitized".)
+if ldd "$program" | grep libasan >/dev/null; then
   printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
   export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp
 fi
