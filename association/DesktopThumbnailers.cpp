@@ -21,12 +21,14 @@
 #include "platform/fileapi.h"
 #include "platform/registry.h"
 #include "platform/unique.h"
+#include "shellclient/Adornment.h"
 
 namespace peekora::conf {
 namespace {
 
 constexpr const char* kOwnEntry = "peekora.thumbnailer";
 constexpr const char* kYieldPrefix = "peekora-yield-";
+constexpr const char* kAdornedPrefix = "peekora-adorned-";
 constexpr const char* kNoneEntry = "peekora-none.thumbnailer";
 constexpr const char* kSuffix = ".thumbnailer";
 // An entry larger than this is not a thumbnailer entry.
@@ -42,7 +44,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 bool IsOurs(const std::string& name) {
-    return name == kOwnEntry || name == kNoneEntry || name.rfind(kYieldPrefix, 0) == 0;
+    return name == kOwnEntry || name == kNoneEntry || name.rfind(kYieldPrefix, 0) == 0 ||
+           name.rfind(kAdornedPrefix, 0) == 0;
 }
 
 // The `.thumbnailer` files of a folder, by name (the file system's order is no order at all).
@@ -59,31 +62,39 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
     return names;
 }
 
-// The MIME types whose extensions some handler is associated with; a content-detected type goes
-// with its family when any of the family's extensions is associated.
-std::set<std::string> AssociatedTypes() {
-    std::set<std::string> types;
+// The MIME types whose extensions some handler is associated with, each with the adornment the
+// registry gives its first associated extension; a content-detected type goes with its family
+// (and its family's adornment) when any of the family's extensions is associated.
+std::map<std::string, Adornment> AssociatedTypes() {
+    std::map<std::string, Adornment> types;
     std::set<std::wstring> families;
     for (const FormatFamily* family : {&VideoFamily(), &AudioFamily(), &ImageFamily()}) {
         const FormatAssociator associator(*family);
         for (const FileType& type : kFileTypes) {
             if (std::wstring_view(family->name) != type.family || !associator.IsAssociated(type.extension)) continue;
             families.insert(type.family);
-            if (type.mimeType) types.insert(type.mimeType);
+            if (type.mimeType && !types.count(type.mimeType)) types[type.mimeType] = ReadAdornment(type.extension);
         }
     }
     for (const char* sniffed : kSniffedMimeTypes) {
-        const bool video = std::strncmp(sniffed, "video/", 6) == 0;
-        if (families.count(video ? L"video" : L"audio")) types.insert(sniffed);
+        const wchar_t* family = std::strncmp(sniffed, "video/", 6) == 0 ? L"video" : L"audio";
+        if (families.count(family)) types.emplace(sniffed, ReadTypeAdornment(family));
     }
     return types;
 }
 
-// The installed command with the registry's engine settings after its "thumbnail" word.
-std::string CommandWithSettings(const std::string& exec) {
+// `exec` with `words` after its "thumbnail" word (unchanged when it has none).
+std::string AfterThumbnailWord(const std::string& exec, const std::string& words) {
     const std::string word = " thumbnail";
     const size_t at = exec.find(word + " ");
     if (at == std::string::npos) return exec;
+    std::string command = exec;
+    command.insert(at + word.size(), words);
+    return command;
+}
+
+// The installed command with the registry's engine settings after its "thumbnail" word.
+std::string CommandWithSettings(const std::string& exec) {
     std::string settings;
     UniqueHKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEngineSettingsKey, 0, KEY_READ, key.Put()) == ERROR_SUCCESS) {
@@ -97,9 +108,7 @@ std::string CommandWithSettings(const std::string& exec) {
             settings += " --setting " + ToUtf8(s.name) + "=" + std::to_string(value);
         }
     }
-    std::string command = exec;
-    command.insert(at + word.size(), settings);
-    return command;
+    return AfterThumbnailWord(exec, settings);
 }
 
 std::string EntryText(const std::string& tryExec, const std::string& exec, const std::set<std::string>& types) {
@@ -135,11 +144,14 @@ bool MakeFolder(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The types the entries that now exist give to each owner: "" for Peekora, "-" for none, else
-// the yielding entry's file name.
+// The types the entries that now exist give to each owner: "" for Peekora ("+WORD" with an
+// adornment), "-" for none, else the yielding entry's file name.
 std::map<std::string, std::string> OwnersOf(const DesktopChoice& choice) {
     std::map<std::string, std::string> owners;
-    for (const std::string& type : choice.peekora) owners[type] = "";
+    for (const std::string& type : choice.peekora) {
+        const auto adorned = choice.adornments.find(type);
+        owners[type] = adorned == choice.adornments.end() ? "" : "+" + adorned->second;
+    }
     for (const auto& [name, types] : choice.yielded) {
         for (const std::string& type : types) owners[type] = name;
     }
@@ -156,8 +168,13 @@ DesktopChoice ChoiceOnDisk(const std::string& folder) {
         if (!entry) continue;
         const std::set<std::string> types(entry->mimeTypes.begin(), entry->mimeTypes.end());
         if (name == kOwnEntry) {
-            choice.peekora = types;
+            choice.peekora.insert(types.begin(), types.end());
             choice.exec = entry->exec;
+        } else if (name.rfind(kAdornedPrefix, 0) == 0) {
+            const std::string word = name.substr(std::strlen(kAdornedPrefix), name.size() - std::strlen(kAdornedPrefix) -
+                                                                                  std::strlen(kSuffix));
+            choice.peekora.insert(types.begin(), types.end());
+            for (const std::string& type : types) choice.adornments[type] = word;
         } else if (name == kNoneEntry) {
             choice.none = types;
         } else {
@@ -251,10 +268,16 @@ std::optional<DesktopChoice> ChooseDesktopThumbnailers(const DesktopPaths& paths
     if (!installed) return std::nullopt;
     DesktopChoice choice;
     choice.exec = CommandWithSettings(installed->exec);
-    const std::set<std::string> associated = AssociatedTypes();
+    const std::map<std::string, Adornment> associated = AssociatedTypes();
     std::set<std::string> unclaimed;
     for (const std::string& type : installed->mimeTypes) {
-        (associated.count(type) ? choice.peekora : unclaimed).insert(type);
+        const auto found = associated.find(type);
+        if (found == associated.end()) {
+            unclaimed.insert(type);
+            continue;
+        }
+        choice.peekora.insert(type);
+        if (!found->second.Plain()) choice.adornments[type] = AdornmentWord(found->second);
     }
     // The first other entry for each type given back, in the order the desktop reads the folders.
     std::vector<std::string> folders = {paths.userFolder};
@@ -282,9 +305,26 @@ bool SyncDesktopThumbnailers(const DesktopPaths& paths) {
     if (!installed || !MakeFolder(paths.userFolder)) return false;
     const DesktopChoice before = ChoiceOnDisk(paths.userFolder);
 
-    bool ok = WriteEntry(paths.userFolder + "/" + kOwnEntry, EntryText(installed->tryExec, choice->exec, choice->peekora));
-    // Each yielding entry copies the other entry's commands, read again where the desktop finds it.
+    // Peekora's types by adornment: the plain ones in its own entry, each adornment in one more.
+    std::map<std::string, std::set<std::string>> adorned;
+    std::set<std::string> plain;
+    for (const std::string& type : choice->peekora) {
+        const auto word = choice->adornments.find(type);
+        if (word == choice->adornments.end()) {
+            plain.insert(type);
+        } else {
+            adorned[word->second].insert(type);
+        }
+    }
+    bool ok = WriteEntry(paths.userFolder + "/" + kOwnEntry, EntryText(installed->tryExec, choice->exec, plain));
     std::set<std::string> keep = {kOwnEntry};
+    for (const auto& [word, types] : adorned) {
+        const std::string file = kAdornedPrefix + word + kSuffix;
+        const std::string exec = AfterThumbnailWord(choice->exec, " --adornment " + word);
+        ok = WriteEntry(paths.userFolder + "/" + file, EntryText(installed->tryExec, exec, types)) && ok;
+        keep.insert(file);
+    }
+    // Each yielding entry copies the other entry's commands, read again where the desktop finds it.
     for (const auto& [name, types] : choice->yielded) {
         std::optional<ThumbnailerEntry> other = ReadThumbnailerEntry(paths.userFolder + "/" + name);
         for (size_t i = 0; !other && i < paths.dataFolders.size(); ++i) {

@@ -5,6 +5,10 @@
 // - peekora.thumbnailer claims the types whose extensions are associated with a handler. Its
 //   command is the installed entry's, with the engine settings of the registry on its command
 //   line, the one channel that reaches a sandboxed thumbnailer.
+// - peekora-adorned-WORD.thumbnailer claims instead the associated types that the registry gives
+//   a border or type icon (WORD as peekora-shell's --adornment takes it), with that word on its
+//   command line, each type's adornment resolved here from its extension's perceived type, since
+//   a sandboxed thumbnailer cannot read the user's registry.
 // - peekora-yield-NAME.thumbnailer gives each type the installed entry claims but the user did not
 //   associate back to the first other entry NAME that claims it, as the desktop would pick it
 //   without Peekora; peekora-none.thumbnailer makes none for such a type no other entry claims.
@@ -40,10 +44,12 @@ struct ThumbnailerEntry {
 };
 std::optional<ThumbnailerEntry> ReadThumbnailerEntry(const std::string& path);
 
-// What the user's entries say: the types Peekora makes, the types each other entry (by file name)
-// gets back, the types none gets, and the command Peekora runs.
+// What the user's entries say: the types Peekora makes (and the adornment word of those it draws
+// one around), the types each other entry (by file name) gets back, the types none gets, and the
+// command Peekora runs.
 struct DesktopChoice {
     std::set<std::string> peekora;
+    std::map<std::string, std::string> adornments;
     std::map<std::string, std::set<std::string>> yielded;
     std::set<std::string> none;
     std::string exec;

@@ -124,6 +124,42 @@ TEST_F(DesktopThumbnailersTest, SettingsRideOnTheCommandLine) {
     EXPECT_FALSE(fs::exists(paths_.userFolder));
 }
 
+// A type whose perceived type has a border or icon goes to an entry of its own that draws them;
+// changing the adornment removes the type's saved thumbnails, as a change of hands does.
+TEST_F(DesktopThumbnailersTest, AdornedTypesGetAnEntryThatDrawsThem) {
+    FormatAssociator video(VideoFamily());
+    ASSERT_TRUE(SUCCEEDED(video.Associate(L".mkv")));
+    ASSERT_TRUE(SUCCEEDED(video.Associate(L".mp4")));
+    const auto set = [](const wchar_t* path, const wchar_t* name, DWORD type, const void* data, DWORD size) {
+        peekora::UniqueHKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    };
+    set(L".mkv", L"PerceivedType", REG_SZ, L"video", 5 * sizeof(wchar_t));  // .mp4 has no perceived type
+    const DWORD reel = 3;
+    set(L"SystemFileAssociations\\video", L"Treatment", REG_DWORD, &reel, sizeof reel);
+    const std::string thumbnail = paths_.thumbnailCache + "/large/00000000000000000000000000000001.png";
+    SaveThumbnail(thumbnail, "/media/a.mkv", "GNOME::ThumbnailFactory");
+    ASSERT_TRUE(SyncDesktopThumbnailers(paths_));
+    EXPECT_EQ(User("peekora.thumbnailer")->mimeTypes, std::vector<std::string>{"video/mp4"});
+    const auto adorned = User("peekora-adorned-reel+icon.thumbnailer");
+    ASSERT_TRUE(adorned);
+    EXPECT_EQ(adorned->exec, "peekora-shell thumbnail --adornment reel+icon --quiet -s %s %i %o");
+    EXPECT_EQ(adorned->mimeTypes, std::vector<std::string>{"video/x-matroska"});
+    EXPECT_FALSE(fs::exists(thumbnail));
+
+    // No icon and no border: back to Peekora's plain entry, and the thumbnail made with them goes.
+    const DWORD none = 0;
+    set(L"SystemFileAssociations\\video", L"Treatment", REG_DWORD, &none, sizeof none);
+    set(L"SystemFileAssociations\\video", L"TypeOverlay", REG_SZ, L"", 0);
+    SaveThumbnail(thumbnail, "/media/a.mkv", "GNOME::ThumbnailFactory");
+    ASSERT_TRUE(SyncDesktopThumbnailers(paths_));
+    EXPECT_EQ(User("peekora.thumbnailer")->mimeTypes, (std::vector<std::string>{"video/mp4", "video/x-matroska"}));
+    EXPECT_FALSE(fs::exists(paths_.userFolder + "/peekora-adorned-reel+icon.thumbnailer"));
+    EXPECT_FALSE(fs::exists(thumbnail));
+}
+
 // The engine's own cache holds pictures made with the settings of its time: it goes when they
 // change, and only then.
 TEST_F(DesktopThumbnailersTest, TheEngineCacheGoesWhenTheSettingsChange) {

@@ -10,6 +10,7 @@
 
 #include "ConfTestSupport.h"
 #include "FormatAssociator.h"
+#include "TypeDefaults.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabAdvanced.h"
 #include "platform/shell.h"
@@ -109,6 +110,31 @@ TEST_F(AdvancedPageTest, ApplyWritesChangedChoicesAndTellsTheShell) {
     Click(kApply);
     EXPECT_FALSE(ClassesValue(L"SystemFileAssociations\\audio", L"TypeOverlay"));
     EXPECT_FALSE(ClassesValue(L"SystemFileAssociations\\video", L"Treatment"));
+}
+
+// As installed, the machine-wide registry makes thumbnails plain; the page shows that, and a user
+// who turns the type icon on turns it on for themselves alone.
+TEST_F(AdvancedPageTest, TheInstallationsPlainDefaultsShowAndAUserUndoesThemAlone) {
+    const std::string user = getenv("PEEKORA_ROOT");
+    TempRoot machine;
+    for (const wchar_t* family : {L"audio", L"image", L"video"}) ASSERT_TRUE(SUCCEEDED(WriteTypeDefaults(family, true)));
+    EXPECT_EQ(ClassesValue(L".mkv", L"PerceivedType"), L"video");
+    setenv("PEEKORA_ROOT", user.c_str(), 1);
+    setenv("PEEKORA_MACHINE_ROOT", machine.Path().c_str(), 1);
+    Open();
+    for (int enable : {kVideoEnable, kAudioEnable}) EXPECT_FALSE(page_->ItemAs<QCheckBox>(enable)->isChecked());
+    page_->ItemAs<QCheckBox>(kVideoEnable)->setChecked(true);
+    const int notified = peekora::ShellChangeNotifyCount();
+    Click(kApply);
+    EXPECT_EQ(peekora::ShellChangeNotifyCount(), notified + 1);
+    EXPECT_FALSE(ClassesValue(L"SystemFileAssociations\\video", L"TypeOverlay"));
+    EXPECT_EQ(ClassesValue(L"SystemFileAssociations\\audio", L"TypeOverlay"), std::wstring());
+    Open();
+    EXPECT_TRUE(page_->ItemAs<QCheckBox>(kVideoEnable)->isChecked());
+    unsetenv("PEEKORA_MACHINE_ROOT");
+    setenv("PEEKORA_ROOT", machine.Path().c_str(), 1);
+    EXPECT_EQ(ClassesValue(L"SystemFileAssociations\\video", L"TypeOverlay"), std::wstring());
+    setenv("PEEKORA_ROOT", user.c_str(), 1);
 }
 
 TEST_F(AdvancedPageTest, ApplyClearsTheBorderStyleOfAnAssociatedExtension) {

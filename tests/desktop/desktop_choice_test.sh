@@ -9,7 +9,10 @@
 # 2. the user associates video: Peekora's picture, and the saved thumbnail of step 1 is gone;
 # 3. the user's PositionSeek 90 reaches the sandbox: the entry's command carries it and the
 #    thumbnail is the late frame, not step 2's;
-# 4. the user unregisters: ffmpegthumbnailer's picture again.
+# 4. the user chooses the video reel border for video (the value the Advanced page writes): the
+#    thumbnail is drawn in a film strip by an entry of its own, the former thumbnail gone;
+# 5. the user unregisters: ffmpegthumbnailer's picture again.
+# Steps 2 and 3 are plain: as installed, thumbnails have no border and no type icon.
 # Each picture is compared with the one the deciding entry's command makes of the file by hand.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -96,6 +99,17 @@ grep -q '^Exec=.* --setting PositionSeek=90 ' "$own" || desktop_fail "the entry'
 check late-frame "$own"
 [ "$(pixels "$work/late-frame.png")" != "$(pixels "$work/associated.png")" ] ||
   desktop_fail "PositionSeek 90 gave the same picture as the default"
+
+peekora-reg add 'HKCR\SystemFileAssociations\video' /v Treatment /t REG_DWORD /d 3 /f >/dev/null
+peekora-regsvr --sync-desktop >"$work/sync.log" 2>&1 || { cat "$work/sync.log" >&2; desktop_fail "peekora-regsvr --sync-desktop"; }
+reel=$XDG_DATA_HOME/thumbnailers/peekora-adorned-reel.thumbnailer
+[ -f "$reel" ] || desktop_fail "no entry draws the reel: $(ls "$XDG_DATA_HOME/thumbnailers")"
+grep -q '^MimeType=.*video/x-matroska;' "$reel" || desktop_fail "the reel's entry does not claim Matroska: $(cat "$reel")"
+grep -q '^Exec=.* --adornment reel ' "$reel" || desktop_fail "the reel's entry does not draw it: $(cat "$reel")"
+[ ! -e "$saved" ] || desktop_fail "the thumbnail made without the border was kept"
+check video-reel "$reel"
+mismatch=$(desktop_probe_mismatches "$work/video-reel.png" "1 50 191919")
+[ -z "$mismatch" ] || desktop_fail "the thumbnail has no film strip at its left edge: $mismatch"
 
 QT_QPA_PLATFORM=offscreen PeekoraConf /unregister >"$work/unregister.log" 2>&1 ||
   { cat "$work/unregister.log" >&2; desktop_fail "PeekoraConf /unregister"; }

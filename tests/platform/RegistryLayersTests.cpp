@@ -137,6 +137,34 @@ TEST_F(RegistryLayersTest, WritesThroughAMachineKeyGoToTheUsersRegistry) {
     EXPECT_EQ(Read(HKEY_CLASSES_ROOT, L".ts\\ShellEx"), L"machine");
 }
 
+// Deleting a value that the machine's key holds hides it from this user alone; the key's other
+// machine values still fill in, and writing the value again brings it back.
+TEST_F(RegistryLayersTest, AUserDeletesAMachineValueForThemselves) {
+    const wchar_t* const path = L"SystemFileAssociations\\video";
+    AsMachine([&] {
+        ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, path, L"TypeOverlay", L""), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, path, L"Other", L"machine"), ERROR_SUCCESS);
+    });
+    Key key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_ALL_ACCESS, key.Put()), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key.Get(), L"TypeOverlay"), ERROR_SUCCESS);
+    EXPECT_EQ(Read(HKEY_CLASSES_ROOT, path, L"TypeOverlay"), L"<missing>");
+    EXPECT_EQ(Read(HKEY_CLASSES_ROOT, path, L"Other"), L"machine");
+    EXPECT_EQ(RegDeleteValueW(key.Get(), L"TypeOverlay"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueW(key.Get(), L"Never"), ERROR_FILE_NOT_FOUND);
+    // The mark is no value: enumeration skips it, and no caller can store its type.
+    Key own;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, own.Put()), ERROR_SUCCESS);
+    wchar_t name[32];
+    DWORD chars = 32;
+    EXPECT_EQ(RegEnumValueW(own.Get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegSetValueExW(own.Get(), L"X", 0, 0xFFFFFFFF, nullptr, 0), ERROR_INVALID_PARAMETER);
+    AsMachine([&] { EXPECT_EQ(Read(HKEY_CLASSES_ROOT, path, L"TypeOverlay"), L""); });
+
+    ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, path, L"TypeOverlay", L"again"), ERROR_SUCCESS);
+    EXPECT_EQ(Read(HKEY_CLASSES_ROOT, path, L"TypeOverlay"), L"again");
+}
+
 TEST_F(RegistryLayersTest, NoMachineRootMeansTheUsersRegistryAlone) {
     AsMachine([] { ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, L".mkv", nullptr, L"machine"), ERROR_SUCCESS); });
     setenv("PEEKORA_MACHINE_ROOT", "", 1);

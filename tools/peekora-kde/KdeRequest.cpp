@@ -11,6 +11,7 @@
 #include "platform/fileapi.h"
 #include "platform/gdi.h"
 #include "platform/unique.h"
+#include "shellclient/Adornment.h"
 #include "shellclient/HandlerLookup.h"
 #include "shellclient/ThumbnailRequest.h"
 
@@ -48,14 +49,26 @@ bool CopyPixels(HBITMAP bitmap, KdePicture* picture) {
 
 KdeOutcome MakeKdeThumbnail(const std::string& path, unsigned edge, KdePicture* picture) {
     *picture = KdePicture{};
-    const HandlerLookup found = FindThumbnailHandler(FromUtf8(std::filesystem::path(path).extension().string()));
+    const std::wstring extension = FromUtf8(std::filesystem::path(path).extension().string());
+    const HandlerLookup found = FindThumbnailHandler(extension);
     if (found.registryError != ERROR_SUCCESS) return KdeOutcome::kRegistryUnreadable;
     if (!found.handler || !IsPeekoraHandler(*found.handler)) return KdeOutcome::kNotAssociated;
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     UniqueHBitmap bitmap;
-    const HRESULT hr = RequestThumbnail(*found.handler, DefaultProtocol(), FromUtf8(path),
-                                        std::clamp(edge, 1u, kKdeMaxEdge), bitmap.Put());
+    // The shell's protocol stops at 256 pixels; larger pictures (HiDPI screens) come from the
+    // path protocol, made from the frame's own pixels.
+    const unsigned size = std::clamp(edge, 1u, kKdeMaxEdge);
+    const RequestProtocol protocol = size > 256 ? RequestProtocol::Path : DefaultProtocol();
+    const HRESULT hr = RequestThumbnail(*found.handler, protocol, FromUtf8(path), size, bitmap.Put());
+    // The border and type icon this user chose; a picture they cannot be drawn on stays plain.
+    if (SUCCEEDED(hr)) {
+        HBITMAP adorned = bitmap.Get();
+        if (SUCCEEDED(AdornBitmap(ReadAdornment(extension), &adorned)) && adorned != bitmap.Get()) {
+            bitmap.Release();
+            bitmap.Reset(adorned);
+        }
+    }
     const bool made = SUCCEEDED(hr) && CopyPixels(bitmap.Get(), picture);
     bitmap.Reset();
     // The worker lives on between requests: handler libraries no object holds any more go, as

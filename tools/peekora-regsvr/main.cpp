@@ -8,8 +8,10 @@
 //       beside the runtime library, with the stand-in servers a handler relies on (the Flash
 //       control for video), and associates every extension each handler reads with it.
 //       Into the user's registry ($PEEKORA_ROOT), or with --system into the installation's
-//       machine-wide registry, which every user reads after their own. Without --system, the
-//       user's desktop thumbnailer entries follow (see --sync-desktop).
+//       machine-wide registry, which every user reads after their own. Each extension without a
+//       perceived type gets its family's; with --system, thumbnails are plain (no border, no type
+//       icon) unless set otherwise. Without --system, the user's desktop thumbnailer entries
+//       follow (see --sync-desktop).
 //   peekora-regsvr --sync-desktop
 //       Writes the user's desktop thumbnailer entries for the associations and settings the
 //       registry holds now (the user's over the machine's), as the configuration tool does after
@@ -26,6 +28,7 @@
 #include "DesktopThumbnailers.h"
 #include "FormatAssociator.h"
 #include "ServerLibraries.h"
+#include "TypeDefaults.h"
 #include "engine/FileTypes.h"
 #include "engine/Identifiers.h"
 #include "platform/fileapi.h"
@@ -48,8 +51,9 @@ bool CallServerFunction(const std::string& library, bool unregister) {
     return ok;
 }
 
-// Registers and associates the handlers whose family is in `families`.
-int Associate(const std::vector<std::wstring>& families) {
+// Registers and associates the handlers whose family is in `families`; with `machineWide`, the
+// file types' defaults are the installation's: plain thumbnails, no border and no type icon.
+int Associate(const std::vector<std::wstring>& families, bool machineWide) {
     const std::string folder = peekora::RuntimeLibraryFolder();
     if (folder.empty()) {
         std::fprintf(stderr, "peekora-regsvr: the folder of the handler libraries cannot be found\n");
@@ -78,6 +82,11 @@ int Associate(const std::vector<std::wstring>& families) {
                 continue;
             }
             std::fprintf(stderr, "peekora-regsvr: %s could not be associated\n", peekora::ToUtf8(type.extension).c_str());
+            ok = false;
+        }
+        if (FAILED(peekora::conf::WriteTypeDefaults(handler.family, machineWide))) {
+            std::fprintf(stderr, "peekora-regsvr: the %s types' defaults could not be written\n",
+                         peekora::ToUtf8(handler.family).c_str());
             ok = false;
         }
     }
@@ -116,7 +125,7 @@ int main(int argc, char** argv) {
             setenv("PEEKORA_ROOT", root.c_str(), 1);
             setenv("PEEKORA_MACHINE_ROOT", "", 1);
         }
-        const int status = Associate(families);
+        const int status = Associate(families, system);
         // The user's own associations decide what the desktop's thumbnail services run for them.
         if (!system && !peekora::conf::SyncDesktopThumbnailers()) {
             std::fprintf(stderr, "peekora-regsvr: the desktop's thumbnailer entries could not be written\n");

@@ -3,7 +3,8 @@
 //   peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]
 //                           [--handler video|audio|image|{CLSID}] INPUT OUTPUT.png
 //   peekora-shell thumbnail [options] --out-dir DIR FILE...
-//   (options also: --setting NAME=NUMBER, an engine setting for this run)
+//   (options also: --setting NAME=NUMBER, an engine setting for this run; --adornment WORD, the
+//   border and type icon the desktop draws around it: none, shadow, frame or reel, with "+icon")
 //   peekora-shell handlers
 //   peekora-shell types
 //   peekora-shell --version
@@ -47,6 +48,7 @@
 #include "platform/unique.h"
 #include "platform/sysinfo.h"
 #include "pngfile/PngFile.h"
+#include "shellclient/Adornment.h"
 #include "shellclient/HandlerLookup.h"
 #include "shellclient/ThumbnailRequest.h"
 
@@ -75,6 +77,7 @@ struct Options {
     std::vector<std::string> inputs;
     std::string output;  // single-file form
     std::vector<std::pair<std::wstring, DWORD>> settings;
+    peekora::Adornment adornment;  // plain unless --adornment names one
 };
 
 int Usage(const char* message) {
@@ -82,7 +85,8 @@ int Usage(const char* message) {
     std::fprintf(stderr,
                  "usage: peekora-shell thumbnail [-s SIZE] [--protocol stream|nameless|item|extract]\n"
                  "                               [--handler video|audio|image|{CLSID}] [--by-content]\n"
-                 "                               [-q|--quiet] [--setting NAME=NUMBER]... INPUT OUTPUT.png\n"
+                 "                               [-q|--quiet] [--setting NAME=NUMBER]...\n"
+                 "                               [--adornment none|shadow|frame|reel[+icon]] INPUT OUTPUT.png\n"
                  "       peekora-shell thumbnail [options] --out-dir DIR FILE...\n"
                  "       peekora-shell handlers\n"
                  "       peekora-shell types\n"
@@ -140,6 +144,11 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
             const char* v = value();
             if (!v) return "--setting needs NAME=NUMBER";
             if (auto setting = ParseSetting(v)) options->settings.push_back(*setting);
+        } else if (arg == "--adornment") {
+            const char* v = value();
+            auto adornment = v ? peekora::ParseAdornmentWord(v) : std::nullopt;
+            if (!adornment) return "--adornment is none, shadow, frame or reel, each with or without +icon";
+            options->adornment = *adornment;
         } else if (arg == "--by-content") {
             options->byContent = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -272,6 +281,8 @@ int Thumbnail(const Options& options, RequestProtocol protocol, const std::strin
         return kExitNoPicture;
     }
 
+    // A border or icon that cannot be drawn leaves the picture plain rather than failing it.
+    peekora::AdornBitmap(options.adornment, &bitmap);
     BITMAP bm{};
     GetObjectW(bitmap, sizeof bm, &bm);
     std::string size = std::to_string(bm.bmWidth) + "x" + std::to_string(bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight);

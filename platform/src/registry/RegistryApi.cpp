@@ -316,8 +316,10 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type,
             StoredValue value;
             LONG rc = session->GetValue(id, ValueName(valueName), &value);
             if (rc == ERROR_FILE_NOT_FOUND) rc = MissingOrDeleted(session, ref, id, rc);
-            // A value the user's key lacks is read from the same key of the machine-wide store.
+            // A value the user's key lacks is read from the same key of the machine-wide store,
+            // unless the user deleted it there.
             if (rc == ERROR_FILE_NOT_FOUND && !ref.system) rc = SystemValue(ref, ValueName(valueName), &value);
+            if (rc == ERROR_SUCCESS && value.type == peekora::registry::kDeletedValueType) rc = ERROR_FILE_NOT_FOUND;
             if (rc != ERROR_SUCCESS) return rc;
             if (type) *type = value.type;
             return CopyData(peekora::registry::DecodeValue(value.type, value.data), data, dataSize);
@@ -327,6 +329,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type,
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
     return Guarded([&]() -> LONG {
+        if (type == peekora::registry::kDeletedValueType) return ERROR_INVALID_PARAMETER;
         std::string stored;
         if (LONG rc = peekora::registry::EncodeValue(type, data, dataSize, &stored); rc != ERROR_SUCCESS) return rc;
         return OnStoredKeyToWrite(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
@@ -337,8 +340,20 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     return Guarded([&]() -> LONG {
-        return OnStoredKeyToWrite(key, [&](RegistryStore::Session& session, KeyRef&, int64_t id) -> LONG {
-            return session->DeleteValue(id, ValueName(valueName));
+        return OnStoredKeyToWrite(key, [&](RegistryStore::Session& session, KeyRef& ref, int64_t id) -> LONG {
+            const std::wstring name = ValueName(valueName);
+            StoredValue own;
+            LONG rc = session->GetValue(id, name, &own);
+            if (rc == ERROR_SUCCESS && own.type == peekora::registry::kDeletedValueType) return ERROR_FILE_NOT_FOUND;
+            if (rc == ERROR_SUCCESS) rc = session->DeleteValue(id, name);
+            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return rc;
+            // The machine-wide store cannot be written: the user's key keeps a mark that hides
+            // the machine's value from this user's reads.
+            StoredValue machine;
+            if (SystemValue(ref, name, &machine) == ERROR_SUCCESS) {
+                return session->SetValue(id, name, peekora::registry::kDeletedValueType, std::string());
+            }
+            return rc;
         });
     });
 }

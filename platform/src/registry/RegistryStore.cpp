@@ -67,7 +67,7 @@ constexpr const char* kStatements[] = {
     "UPDATE keys SET mtime = ?2 WHERE id = ?1",
     "DELETE FROM vals WHERE key_id = ?1 AND name_lc = ?2",
     "SELECT name, mtime FROM keys WHERE parent = ?1 ORDER BY name_lc LIMIT 1 OFFSET ?2",
-    "SELECT name, type, data FROM vals WHERE key_id = ?1 ORDER BY name_lc LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data FROM vals WHERE key_id = ?1 AND type <> 4294967295 ORDER BY name_lc LIMIT 1 OFFSET ?2",
     "WITH RECURSIVE t(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN t ON k.parent = t.id)"
     " DELETE FROM vals WHERE key_id IN t",
     "WITH RECURSIVE t(id) AS (SELECT id FROM keys WHERE parent = ?1"

@@ -28,6 +28,10 @@ struct StoredValue {
     std::string data;  // stored bytes (strings as UTF-16LE)
 };
 
+// The type of a value the user deleted while the machine-wide store still holds it: a read stops
+// at it instead of reading the machine's value, and enumerations skip it. No caller may store it.
+inline constexpr DWORD kDeletedValueType = 0xFFFFFFFF;
+
 class RegistryStore {
 public:
     enum class Access { kRead, kWrite };
