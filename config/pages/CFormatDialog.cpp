@@ -56,6 +56,7 @@ enum : int {
     kRestored = 248,
     kInvalidExtension = 251,
     kFailedExtensions = 252,
+    kStopScanForLanguage = 265,
 };
 
 constexpr int kFoundFamily = 3;  // "Found and added %i unknown extension(s)"
@@ -481,6 +482,13 @@ bool CFormatDialog::StartScan(const QString& folder) {
             this, [this, generation, found = std::move(found)] { OnScanFinished(generation, found); },
             Qt::QueuedConnection);
     });
+    return true;
+}
+
+bool CFormatDialog::EndScanForLanguageChange() {
+    if (!scanning_) return true;
+    if (!QuestionBox(this, kStopScanForLanguage)) return false;
+    JoinScan();
     return true;
 }
 

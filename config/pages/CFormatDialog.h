@@ -50,6 +50,9 @@ public:
     bool Scanning() const { return scanning_; }
     // Sets the stop flag the worker polls.
     void StopScan();
+    // Before a language switch re-creates the page: a running scan goes on unless the user
+    // agrees to stop it (true: nothing runs any more).
+    bool EndScanForLanguageChange();
 
     // The group box of group `groupId` (a three-state box on the group's frame).
     QCheckBox* GroupBox(int groupId) const;

@@ -214,6 +214,10 @@ bool CPeekoraConfDlg::SelectLanguage(const QString& name, bool remember) {
 bool CPeekoraConfDlg::ApplySelectedLanguage(const QString& name, bool remember) {
     // Re-creating the pages would end a running Testing job unseen: the user decides first.
     if (testing_->IsCreated() && !testing_->EndJobForLanguageChange()) return false;
+    for (CFormatDialog* page : {static_cast<CFormatDialog*>(video_.get()), static_cast<CFormatDialog*>(audio_.get()),
+                                static_cast<CFormatDialog*>(image_.get())}) {
+        if (page->IsCreated() && !page->EndScanForLanguageChange()) return false;
+    }
     const auto it = languages_.find(name.toStdWString());
     const uint16_t id = it == languages_.end() ? 0 : it->second;
     language_.SetCurrentLanguage(id);

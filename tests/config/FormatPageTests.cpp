@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "pages/CTabAudioFormat.h"
 #include "pages/CTabImageFormat.h"
 #include "pages/CTabVideoFormat.h"
+#include "shell/CPeekoraConfDlg.h"
 #include "platform/shell.h"
 #include "shell/Resources.h"
 #include "shell/SatelliteLanguage.h"
@@ -346,6 +348,39 @@ TEST_F(FormatScanTest, PageAddsWhatItFoundAndReportsTheCount) {
     ASSERT_TRUE(video->StartScan(QString::fromStdString(top_)));
     ASSERT_TRUE(WaitForScan(*video));
     EXPECT_TRUE(video->ListedExtensions().empty());
+}
+
+// A language switch re-creates the pages: during a scan it asks first. No keeps the scan and the
+// language, and the scan ends with its own report; Yes stops the scan, then switches.
+TEST_F(FormatScanTest, ALanguageSwitchDuringAScanAsksFirst) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        peekora::conf::CPeekoraConfDlg window(ShippedLocation());
+        window.Create(nullptr);
+        CTabVideoFormat& video = window.VideoFormats();
+        if (!video.IsCreated()) ASSERT_TRUE(video.Create(nullptr));
+        boxes_.clear();
+        // The scan stays running until this thread handles its last message.
+        ASSERT_TRUE(video.StartScan(QString::fromStdString(top_)));
+        answer_ = yes;
+        EXPECT_EQ(window.SelectLanguage(QStringLiteral("Fran"), false), yes);
+        ASSERT_GE(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].kind, BoxKind::Question);
+        EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("A folder scan of a format page is still running.")))
+            << boxes_[0].text.toStdString();
+        if (yes) {
+            EXPECT_FALSE(window.VideoFormats().Scanning());
+            EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral("&Paramètres"));
+        } else {
+            EXPECT_TRUE(video.Scanning());
+            ASSERT_TRUE(WaitForScan(video));
+            ASSERT_EQ(boxes_.size(), 2u);
+            EXPECT_EQ(boxes_[1].kind, BoxKind::Success);
+            EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral("&Settings"));
+        }
+        answer_ = true;
+        window.SelectLanguage(QStringLiteral("English"), false);
+    }
 }
 
 TEST_F(FormatScanTest, StopEndsTheScanAndAGoneOrRebuiltPageGetsNothing) {
