@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
@@ -429,12 +430,29 @@ void CTabTest::OnCachePurged(const WorkerMessage& message) {
 }
 
 void CTabTest::ClearThumbsDb(const QString& folder) {
-    const ThumbsDbClearing result = DeleteThumbsDb(folder.toStdWString(), ItemAs<QCheckBox>(kRecurseCache)->isChecked());
-    if (!result.complete) {
+    if (IsBusy()) return;
+    // The walk may take long (a big tree, a slow mount): the worker deletes, the bar shows activity.
+    SetBusy(true);
+    ItemAs<QProgressBar>(kProgress)->setRange(0, 0);
+    ItemAs<QLabel>(kStatus)->setText(Resources::String(kClearingCache));
+    StartWorker(std::thread([owner = static_cast<QObject*>(this), folder = folder.toStdWString(),
+                             recursive = ItemAs<QCheckBox>(kRecurseCache)->isChecked()] {
+        const ThumbsDbClearing result = DeleteThumbsDb(folder, recursive);
+        auto message = std::make_unique<WorkerMessage>(WorkerMessageKind::ThumbsDbCleared);
+        message->second = result.complete ? 0 : static_cast<uint64_t>(result.error == 0 ? EIO : result.error);
+        message->path = result.failedPath;
+        PostWorkerMessage(owner, std::move(message));
+    }));
+}
+
+void CTabTest::OnThumbsDbCleared(const WorkerMessage& message) {
+    ItemAs<QLabel>(kStatus)->clear();
+    SetBusy(false);
+    if (message.second != 0) {
         // The file and the reason, as the system words a file error.
         ShowBox(BoxKind::Error, this,
-                QStringLiteral("%1\n\n%2").arg(QString::fromStdWString(result.failedPath),
-                                                 QString::fromLocal8Bit(std::strerror(result.error))));
+                QStringLiteral("%1\n\n%2").arg(QString::fromStdWString(message.path),
+                                                 QString::fromLocal8Bit(std::strerror(static_cast<int>(message.second)))));
         return;
     }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
@@ -578,6 +596,9 @@ void CTabTest::OnMessage(WorkerMessage& message) {
         case WorkerMessageKind::CachePurged:
             JoinWorker();
             return OnCachePurged(message);
+        case WorkerMessageKind::ThumbsDbCleared:
+            JoinWorker();
+            return OnThumbsDbCleared(message);
         case WorkerMessageKind::FillCacheScanFinished: {
             auto* progress = ItemAs<QProgressBar>(kProgress);
             progress->setRange(0, static_cast<int>(std::min<uint64_t>(message.first, INT_MAX)));

@@ -94,6 +94,7 @@ private:
     void ShowSystemPanels(const ProgressRecord& record, const QImage& picture);
     void OnCacheSurveyed(const WorkerMessage& message);
     void OnCachePurged(const WorkerMessage& message);
+    void OnThumbsDbCleared(const WorkerMessage& message);
     void StartWorker(std::thread worker);
     // Waits for a worker that has posted its last message.
     void JoinWorker();

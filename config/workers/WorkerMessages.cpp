@@ -12,6 +12,7 @@ constexpr std::array<const char*, kWorkerMessageKinds> kNames = {
     "WM_REFRESHCACHE_SUCCEEDED", "WM_REFRESHCACHE_ERROR", "WM_FILLCACHE_SCANNING",
     "WM_FILLCACHE_SCANFINISHED", "WM_OUTPUTFILE_PROGRESS", "WM_OUTPUTFILE_FINISHED",
     "WM_FOLDERWALK_FINISHED", "WM_CACHE_SURVEYED", "WM_CACHE_PURGED",
+    "WM_THUMBSDB_CLEARED",
 };
 
 // Registered on first use, all at once, so the types are fixed before any worker runs.

@@ -26,8 +26,9 @@ enum class WorkerMessageKind {
     FolderWalkFinished,     // files, first: folders walked (the drop's walk, before the job)
     CacheSurveyed,          // first: entries the clearing would remove; files: the places it clears
     CachePurged,            // first: entries left; second: string number of the outcome (0: all went)
+    ThumbsDbCleared,        // second: errno of the first store that stayed (0: all went); path: that store
 };
-inline constexpr int kWorkerMessageKinds = static_cast<int>(WorkerMessageKind::CachePurged) + 1;
+inline constexpr int kWorkerMessageKinds = static_cast<int>(WorkerMessageKind::ThumbsDbCleared) + 1;
 
 // The Qt event type registered for a message's name ("WM_REFRESHCACHE_PROGRESS", ...).
 QEvent::Type RegisteredMessage(WorkerMessageKind kind);

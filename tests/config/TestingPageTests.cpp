@@ -174,6 +174,12 @@ TEST_F(TestingPageTest, ClearingBeforeVersionSixDeletesTheFoldersStoresAndSaysSo
         if (box->isChecked() != recursive) box->click();
         boxes_.clear();
         old.ClearThumbsDb(QString::fromStdString(tree));
+        // The walk runs on a worker: the page is busy until its report is handled here.
+        EXPECT_TRUE(old.IsBusy());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (old.IsBusy() && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].kind, peekora::conf::BoxKind::Success);
         EXPECT_EQ(LastBoxText(), "Thumbnail cache cleared successfully.");
