@@ -1,7 +1,7 @@
 // The association engine's operations over the classes root and the tool's key.
 #include "FormatAssociator.h"
 
-#include "DesktopThumbnailers.h"
+#include "DesktopSync.h"
 
 #include "ExtensionRules.h"
 #include "engine/Identifiers.h"
@@ -259,7 +259,7 @@ FormatAssociator::RestoreResult FormatAssociator::RestoreSystemDefaults(std::spa
 
 void FormatAssociator::NotifyAssociationsChanged() {
     // The desktop's thumbnail services read the user's thumbnailer entries, not the registry.
-    SyncDesktopThumbnailers();
+    RequestDesktopSync();
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 

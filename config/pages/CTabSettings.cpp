@@ -9,7 +9,7 @@
 #include <QSlider>
 #include <array>
 
-#include "DesktopThumbnailers.h"
+#include "DesktopSync.h"
 #include "engine/Identifiers.h"
 #include "shell/CSpinButton.h"
 #include "shell/FormatText.h"
@@ -265,7 +265,7 @@ void CTabSettings::Apply() {
     try {
         Save(nullptr);
         // The thumbnails the desktop makes from now on take the new settings.
-        peekora::conf::SyncDesktopThumbnailers();
+        peekora::conf::RequestDesktopSync();
         SuccessBox(this, kApplied);
     } catch (const SettingsWriteFailure& failure) {
         ErrorBoxA(this, failure.what());

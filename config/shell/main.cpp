@@ -4,6 +4,7 @@
 
 #include "CPeekoraConfApp.h"
 #include "CommandLine.h"
+#include "DesktopSync.h"
 
 int main(int argc, char** argv) {
     // The association switches run without any window, so without a display too.
@@ -13,8 +14,13 @@ int main(int argc, char** argv) {
         peekora::conf::ParseCommandLine(peekora::conf::ParseToolOptions(arguments).rest);
     if (request.action != peekora::conf::CommandAction::None) {
         QCoreApplication core(argc, argv);
-        return peekora::conf::CPeekoraConfApp::RunAssociationRequest(request);
+        const int status = peekora::conf::CPeekoraConfApp::RunAssociationRequest(request);
+        // The desktop's entries are written before the program ends.
+        peekora::conf::WaitForDesktopSync();
+        return status;
     }
     QApplication application(argc, argv);
-    return peekora::conf::CPeekoraConfApp().Run(QApplication::arguments().mid(1));
+    const int status = peekora::conf::CPeekoraConfApp().Run(QApplication::arguments().mid(1));
+    peekora::conf::WaitForDesktopSync();
+    return status;
 }
