@@ -164,6 +164,24 @@ for file in "${good[@]}"; do
   ((failures > failed_before)) || echo "ok: ${file#"$m/"} ($mime) -> $(desktop_size "$cached")"
 done
 
+# --- the user's adornment: the Advanced page's video reel, read by the plugin from the registry -----
+"$prefix/bin/peekora-reg" add 'HKCR\SystemFileAssociations\video' /v Treatment /t REG_DWORD /d 3 /f >/dev/null ||
+  desktop_fail "peekora-reg could not write the user's border style"
+reel=$m/reel.mkv
+cp "$video" "$reel"
+dbus-run-session -- timeout 300 "$client" previews "$size" "$work/previews" "$plugin_id" "$reel" \
+  >"$work/reel.out" 2>"$work/reel.err" || true
+IFS=$'\t' read -r verdict _ _ handed _ <"$work/reel.out" || true
+"$prefix/bin/peekora-shell" thumbnail -s "$size" --adornment reel "$reel" "$work/reference-reel.png" >/dev/null ||
+  fail_file "$reel" "peekora-shell makes no thumbnail of it"
+if [ "$verdict" != ok ]; then
+  fail_file "$reel" "$(cat "$work/reel.out" "$work/reel.err")"
+elif [ "$(rgba "$handed")" != "$(rgba "$work/reference-reel.png")" ]; then
+  fail_file "$reel" "KDE's thumbnail is not peekora-shell's with the video reel"
+else
+  echo "ok: reel.mkv drawn in the user's video reel"
+fi
+
 if ((failures)); then
   echo "--- client output" >&2
   cat "$work/client.out" "$work/client.err" >&2
