@@ -1,12 +1,10 @@
 // Validation and comparison of extensions and ProgIDs.
 #include "ExtensionRules.h"
 
+#include "engine/ExtensionCase.h"
+
 namespace peekora::conf {
 namespace {
-
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
 
 bool IsControl(wchar_t c) {
     return c < 0x20 || c == 0x7F;
@@ -34,7 +32,7 @@ bool IsValidProgId(std::wstring_view progId) {
 bool SameExtension(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        if (FoldExtensionChar(a[i]) != FoldExtensionChar(b[i])) return false;
     }
     return true;
 }

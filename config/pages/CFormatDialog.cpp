@@ -20,6 +20,7 @@
 #include "shell/PluralRules.h"
 #include "shell/Resources.h"
 #include "ServerLibraries.h"
+#include "engine/ExtensionCase.h"
 
 namespace peekora::conf {
 namespace {
@@ -99,13 +100,6 @@ QString JoinExtensions(const std::vector<std::wstring>& extensions) {
     return names.join(QStringLiteral(", "));
 }
 
-std::wstring LowerAscii(std::wstring text) {
-    for (wchar_t& c : text) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return text;
-}
-
 // Hands the worker's progress to the page's thread as queued calls; a call whose page is gone
 // is dropped by Qt together with its captured values.
 class PostedProgress : public ScanProgress {
@@ -152,7 +146,7 @@ std::vector<std::wstring> ScanFolderTree(const QString& folder, bool recursive, 
     std::vector<std::wstring> found;
     // Every extension already decided on, in lower case: the skip list and what was found.
     std::unordered_set<std::wstring> seen;
-    for (const std::wstring& e : skip) seen.insert(LowerAscii(e));
+    for (const std::wstring& e : skip) seen.insert(FoldExtension(e));
     std::vector<fs::path> pending{fs::path(QFile::encodeName(folder).toStdString())};
     int count = 0;
     while (!pending.empty() && !stop) {
@@ -176,7 +170,7 @@ std::vector<std::wstring> ScanFolderTree(const QString& folder, bool recursive, 
             if (fs::is_symlink(own) && entry.is_directory(statusError)) continue;
             const qsizetype dot = name.lastIndexOf('.');
             if (dot < 0) continue;
-            std::wstring extension = LowerAscii(ToWide(name.mid(dot)));
+            std::wstring extension = FoldExtension(ToWide(name.mid(dot)));
             if (seen.contains(extension) || !IsValidExtension(extension)) continue;
             seen.insert(extension);
             found.push_back(std::move(extension));

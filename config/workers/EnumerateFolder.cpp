@@ -7,8 +7,9 @@
 
 #include <memory>
 
-#include "StopFlags.h"
 #include "FolderListing.h"
+#include "StopFlags.h"
+#include "engine/ExtensionCase.h"
 #include "platform/fileapi.h"
 
 namespace peekora::conf {
@@ -81,11 +82,7 @@ void EnumerateFolder(const AcceptsFileFn& accepts, std::vector<std::wstring>& fi
 std::wstring LowerExtension(const std::wstring& path) {
     const size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos) return {};
-    std::wstring extension = path.substr(dot);
-    for (auto& c : extension) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return extension;
+    return FoldExtension(std::wstring_view(path).substr(dot));
 }
 
 }  // namespace peekora::conf

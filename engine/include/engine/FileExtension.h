@@ -1,5 +1,6 @@
 // The one file-extension rule of the engine: the text after the last dot of the file name (a
-// dot in a folder name is no extension), lower-cased; empty without one.
+// dot in a folder name is no extension), folded to lower case as ExtensionCase.h says; empty
+// without one.
 #pragma once
 
 #include <string>

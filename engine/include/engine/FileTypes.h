@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "engine/ExtensionCase.h"
+
 namespace peekora {
 
 struct FileType {
@@ -145,9 +147,7 @@ inline const wchar_t* FamilyOfExtension(std::wstring_view extension) {
         if (known.size() != extension.size()) continue;
         bool same = true;
         for (size_t i = 0; i < known.size() && same; ++i) {
-            wchar_t c = extension[i];
-            if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-            same = c == known[i];
+            same = FoldExtensionChar(extension[i]) == known[i];
         }
         if (same) return type.family;
     }
