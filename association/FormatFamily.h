@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "SystemVersion.h"
+#include "platform/systemextractors.h"
 #include "platform/wintypes.h"
 
 namespace peekora::conf {
@@ -40,7 +41,7 @@ struct SystemDefaults {
 };
 SystemDefaults SystemDefaultsOf(const FormatFamily& family, const SystemVersion& version);
 
-inline constexpr const wchar_t* kSystemMediaExtractor = L"{9DBD2C50-62AD-11D0-B806-00C04FD706EC}";
-inline constexpr const wchar_t* kSystemImageExtractor = L"{c5a40261-cd64-4ccf-84cb-c394da41d590}";
+using peekora::kSystemImageExtractor;
+using peekora::kSystemMediaExtractor;
 
 }  // namespace peekora::conf

@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sysinfo.h"
+#include "platform/systemextractors.h"
 
 namespace peekora_test {
 namespace {
@@ -33,6 +34,12 @@ TEST(GuidText, ParsesEitherCaseAndRejectsMalformedText) {
     EXPECT_EQ(parsed, kServerClsid);
     ASSERT_EQ(IIDFromString(L"{5d4c3b2a-1908-4f7e-8d6c-5b4a39281706}", &parsed), S_OK);
     EXPECT_EQ(parsed, kServerClsid);
+
+    // The system extractors' registry texts name their identifiers.
+    ASSERT_EQ(CLSIDFromString(peekora::kSystemMediaExtractor, &parsed), S_OK);
+    EXPECT_EQ(parsed, peekora::kSystemMediaExtractorClass);
+    ASSERT_EQ(CLSIDFromString(peekora::kSystemImageExtractor, &parsed), S_OK);
+    EXPECT_EQ(parsed, peekora::kSystemImageExtractorClass);
 
     const wchar_t* bad[] = {
         L"",

@@ -17,8 +17,8 @@
 namespace peekora_test {
 namespace {
 
-using peekora::thumbnailers::kImageExtractorClass;
-using peekora::thumbnailers::kMediaExtractorClass;
+using peekora::kSystemImageExtractorClass;
+using peekora::kSystemMediaExtractorClass;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x008000;
 
@@ -44,10 +44,10 @@ TEST_F(DesktopExtractorTest, TheEntryForTheFilesTypeMakesThePictureThroughBothPr
         LONG width, height;
     };
     const Case cases[] = {
-        {"media class, item, kept at its own size", kMediaExtractorClass, RequestProtocol::Item, 256, 64, 48},
-        {"image class, item, made smaller", kImageExtractorClass, RequestProtocol::Item, 32, 32, 24},
-        {"media class, path", kMediaExtractorClass, RequestProtocol::Path, 96, 64, 48},
-        {"image class, path, made smaller", kImageExtractorClass, RequestProtocol::Path, 16, 16, 12},
+        {"media class, item, kept at its own size", kSystemMediaExtractorClass, RequestProtocol::Item, 256, 64, 48},
+        {"image class, item, made smaller", kSystemImageExtractorClass, RequestProtocol::Item, 32, 32, 24},
+        {"media class, path", kSystemMediaExtractorClass, RequestProtocol::Path, 96, 64, 48},
+        {"image class, path, made smaller", kSystemImageExtractorClass, RequestProtocol::Path, 16, 16, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,7 +394,7 @@ TEST_F(DesktopExtractorTest, RequestsWithoutAThumbnailerOrAFileFail) {
 
 TEST_F(DesktopExtractorTest, TheObjectOffersNoStreamAndAnswersTheShellsCallsInOrder) {
     ComPtr<IUnknown> object;
-    ASSERT_EQ(CoCreateInstance(kImageExtractorClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    ASSERT_EQ(CoCreateInstance(kSystemImageExtractorClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                object.ReleaseAndGetVoidAddress()),
               S_OK);
     ComPtr<IInitializeWithStream> stream;
@@ -432,7 +432,7 @@ TEST_F(DesktopExtractorTest, TheLibraryServesAndRegistersBothClasses) {
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
     const auto get = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
     ASSERT_NE(get, nullptr);
-    for (const CLSID& clsid : {kMediaExtractorClass, kImageExtractorClass}) {
+    for (const CLSID& clsid : {kSystemMediaExtractorClass, kSystemImageExtractorClass}) {
         IClassFactory* factory = nullptr;
         EXPECT_EQ(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
         if (factory != nullptr) factory->Release();
@@ -454,11 +454,11 @@ TEST_F(DesktopExtractorTest, TheLibraryServesAndRegistersBothClasses) {
     };
     ASSERT_EQ(RegisterHandlerLibrary(DESKTOP_THUMBNAILERS_PATH), S_OK);
     const std::string resolved = std::filesystem::canonical(DESKTOP_THUMBNAILERS_PATH).string();
-    EXPECT_EQ(std::filesystem::canonical(serverPath(kMediaExtractorClass)).string(), resolved);
-    EXPECT_EQ(std::filesystem::canonical(serverPath(kImageExtractorClass)).string(), resolved);
+    EXPECT_EQ(std::filesystem::canonical(serverPath(kSystemMediaExtractorClass)).string(), resolved);
+    EXPECT_EQ(std::filesystem::canonical(serverPath(kSystemImageExtractorClass)).string(), resolved);
     ASSERT_EQ(UnregisterHandlerLibrary(DESKTOP_THUMBNAILERS_PATH), S_OK);
-    EXPECT_EQ(serverPath(kMediaExtractorClass), "");
-    EXPECT_EQ(serverPath(kImageExtractorClass), "");
+    EXPECT_EQ(serverPath(kSystemMediaExtractorClass), "");
+    EXPECT_EQ(serverPath(kSystemImageExtractorClass), "");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemExtractorIds.h"
+#include "platform/systemextractors.h"
 #include "peekora_test/TestSupport.h"
 #include "platform/com.h"
 #include "platform/gdi.h"
@@ -164,7 +164,7 @@ protected:
         return request;
     }
     static Request Ask(RequestProtocol via, const std::string& path, UINT size = 256) {
-        return Ask(peekora::thumbnailers::kMediaExtractorClass, via, path, size);
+        return Ask(peekora::kSystemMediaExtractorClass, via, path, size);
     }
 
     TempRoot root_;

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "DesktopThumbnail.h"
-#include "SystemExtractorIds.h"
+#include "platform/systemextractors.h"
 #include "comserver/ExceptionBarrier.h"
 #include "platform/fileapi.h"
 #include "platform/unique.h"
@@ -73,7 +73,7 @@ HRESULT DesktopExtractor::GetThumbnail(UINT cx, HBITMAP* bitmap, WTS_ALPHATYPE* 
 
 HRESULT DesktopExtractor::GetClassID(CLSID* clsid) {
     if (clsid == nullptr) return E_POINTER;
-    *clsid = kMediaExtractorClass;
+    *clsid = kSystemMediaExtractorClass;
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/emptyvolumecache.h"
 #include "platform/fileapi.h"
 #include "platform/imagestore.h"
+#include "platform/systemextractors.h"
 #include "platform/thumbcache.h"
 
 namespace peekora::com {
@@ -14,10 +15,6 @@ struct SystemClass {
     const char* library;  // file name beside the runtime library
 };
 
-// The system's media extractor and image extractor, the classes that file types name when they
-// keep the system's own thumbnails: served by the desktop's installed thumbnailers.
-constexpr CLSID kSystemMediaExtractor = {0x9DBD2C50, 0x62AD, 0x11D0, {0xB8, 0x06, 0x00, 0xC0, 0x4F, 0xD7, 0x06, 0xEC}};
-constexpr CLSID kSystemImageExtractor = {0xC5A40261, 0xCD64, 0x4CCF, {0x84, 0xCB, 0xC3, 0x94, 0xDA, 0x41, 0xD5, 0x90}};
 
 }  // namespace
 
@@ -26,8 +23,9 @@ std::optional<std::string> SystemClassLibrary(REFCLSID clsid) {
         {CLSID_LocalThumbnailCache, "ThumbnailCache.so"},
         {CLSID_ThumbnailCacheCleaner, "ThumbnailCacheCleaner.so"},
         {CLSID_ShellThumbnailDiskCache, "ThumbnailDiskCache.so"},
-        {kSystemMediaExtractor, "DesktopThumbnailers.so"},
-        {kSystemImageExtractor, "DesktopThumbnailers.so"},
+        // The system's extractors: served by the desktop's installed thumbnailers.
+        {kSystemMediaExtractorClass, "DesktopThumbnailers.so"},
+        {kSystemImageExtractorClass, "DesktopThumbnailers.so"},
     };
     for (const SystemClass& system : kClasses) {
         if (system.clsid != clsid) continue;
