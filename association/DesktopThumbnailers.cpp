@@ -99,13 +99,9 @@ std::string CommandWithSettings(const std::string& exec) {
     UniqueHKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEngineSettingsKey, 0, KEY_READ, key.Put()) == ERROR_SUCCESS) {
         for (const auto& s : setting::kAll) {
-            DWORD value = 0, type = 0, size = sizeof value;
-            if (RegQueryValueExW(key.Get(), s.name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-                    ERROR_SUCCESS ||
-                type != REG_DWORD || size != sizeof value) {
-                continue;
+            if (const std::optional<DWORD> value = ReadRegistryDword(key.Get(), s.name)) {
+                settings += " --setting " + ToUtf8(s.name) + "=" + std::to_string(*value);
             }
-            settings += " --setting " + ToUtf8(s.name) + "=" + std::to_string(value);
         }
     }
     return AfterThumbnailWord(exec, settings);

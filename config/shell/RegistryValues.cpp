@@ -16,12 +16,7 @@ LONG ErrorOf(HRESULT hr) {
 }  // namespace
 
 std::optional<DWORD> ReadDword(const wchar_t* subKey, const wchar_t* name) {
-    UniqueHKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return std::nullopt;
-    DWORD value = 0, size = sizeof value, type = 0;
-    const LONG result = RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    if (result != ERROR_SUCCESS || size != sizeof value) return std::nullopt;
-    return value;
+    return peekora::ReadRegistryDword(HKEY_LOCAL_MACHINE, subKey, name);
 }
 
 std::optional<std::wstring> ReadString(const wchar_t* subKey, const wchar_t* name) {

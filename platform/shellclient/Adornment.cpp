@@ -21,12 +21,7 @@ KeyValues ReadKey(const std::wstring& name) {
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (kAssociations + name).c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) {
         return values;
     }
-    DWORD type = 0, data = 0, size = sizeof data;
-    if (RegQueryValueExW(key.Get(), L"Treatment", nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_DWORD && size == sizeof data) {
-        values.treatment = data;
-    }
+    values.treatment = ReadRegistryDword(key.Get(), L"Treatment");
     const LONG overlay = RegQueryValueExW(key.Get(), L"TypeOverlay", nullptr, nullptr, nullptr, nullptr);
     values.hidesIcon = overlay == ERROR_SUCCESS || overlay == ERROR_MORE_DATA;
     return values;

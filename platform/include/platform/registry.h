@@ -77,6 +77,10 @@ PEEKORA_API std::optional<std::wstring> ReadRegistryString(HKEY key, LPCWSTR val
 // The same for a value of `subKey` below `key`, opened for reading in `view` (0 or KEY_WOW64_*).
 PEEKORA_API std::optional<std::wstring> ReadRegistryString(HKEY key, const std::wstring& subKey, LPCWSTR valueName,
                                                        REGSAM view = 0);
+// A REG_DWORD value; absent when the value is missing or of another type or size.
+PEEKORA_API std::optional<DWORD> ReadRegistryDword(HKEY key, LPCWSTR valueName);
+PEEKORA_API std::optional<DWORD> ReadRegistryDword(HKEY key, const std::wstring& subKey, LPCWSTR valueName,
+                                                   REGSAM view = 0);
 // Makes `subKey` below `root` (created when missing) refuse every write to it and below it with
 // ERROR_ACCESS_DENIED, as a key whose permissions deny the user would; `refused` false lifts it.
 // This stands in for the platform's key security, so that callers' error paths can be exercised.

@@ -1,4 +1,4 @@
-// Reading a registry string by its stored length.
+// Reading a registry string by its stored length, and a number.
 #include <algorithm>
 
 #include "platform/registry.h"
@@ -37,6 +37,23 @@ std::optional<std::wstring> ReadRegistryString(HKEY key, const std::wstring& sub
         return std::nullopt;
     }
     return ReadRegistryString(opened.Get(), valueName);
+}
+
+std::optional<DWORD> ReadRegistryDword(HKEY key, LPCWSTR valueName) {
+    DWORD type = REG_NONE, value = 0, size = sizeof value;
+    if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<DWORD> ReadRegistryDword(HKEY key, const std::wstring& subKey, LPCWSTR valueName, REGSAM view) {
+    UniqueHKey opened;
+    if (RegOpenKeyExW(key, subKey.c_str(), 0, KEY_QUERY_VALUE | view, opened.Put()) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return ReadRegistryDword(opened.Get(), valueName);
 }
 
 }  // namespace peekora
