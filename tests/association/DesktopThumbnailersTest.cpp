@@ -13,6 +13,7 @@
 #include "FormatAssociator.h"
 #include "FormatFamily.h"
 #include "engine/Identifiers.h"
+#include "peekora_test/Descriptors.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
 #include "platform/unique.h"
@@ -201,9 +202,11 @@ TEST_F(DesktopThumbnailersTest, ThumbnailsOfTypesThatChangedHandsAreRemoved) {
     for (const auto& entry : entries) SaveThumbnail(entry.path, entry.source, entry.software);
     EXPECT_EQ(ThumbnailSourceUri(entries[0].path), "file:///media/a.MKV");
 
-    // MKV moves to Peekora: its thumbnails made by the services go.
+    // MKV moves to Peekora: its thumbnails made by the services go, and every file read is closed.
     ASSERT_TRUE(SUCCEEDED(FormatAssociator(VideoFamily()).Associate(L".mkv")));
+    const int descriptors = OpenDescriptorCount();
     ASSERT_TRUE(SyncDesktopThumbnailers(paths_));
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
     for (const auto& entry : entries) EXPECT_EQ(fs::exists(entry.path), !entry.removed) << entry.path;
 
     // Nothing changed: a second run removes nothing.

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "ConfTestSupport.h"
+#include "peekora_test/Descriptors.h"
 #include "FormatAssociator.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabAudioFormat.h"
@@ -316,7 +317,9 @@ TEST_F(FormatScanTest, FindsUnknownExtensionsWithoutFollowingLinksIntoFolders) {
             void Report(const QString&, int) override { ++*reports; }
         } counter;
         counter.reports = &reports;
+        const int descriptors = OpenDescriptorCount();
         const auto found = ScanFolderTree(QString::fromStdString(top_), c.recursive, skip, stop, &counter, 1);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
         EXPECT_EQ(std::set<std::wstring>(found.begin(), found.end()), c.found);
         EXPECT_EQ(found.size(), c.found.size());  // each once
         // Every entry is reported once: the link is an entry, never entered.

@@ -17,6 +17,7 @@
 #include "engine/Identifiers.h"
 #include "handlerkeys/RegistryHelpers.h"
 #include "pages/TestPanels.h"
+#include "peekora_test/Descriptors.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/MediaFixtures.h"
 #include "platform/fileapi.h"
@@ -107,7 +108,9 @@ protected:
             const std::wstring e = peekora::conf::LowerExtension(path);
             return e == L".mkv" || e == L".avi" || e == L".mp4";
         };
+        const int descriptors = OpenDescriptorCount();
         peekora::conf::EnumerateFolder(accepts, files, *folders, peekora::FromUtf8(tree_), recursive);
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << "the walk left a folder open";
         std::vector<std::string> names;
         for (const auto& f : files) names.push_back(fs::relative(peekora::ToUtf8(f), tree_).string());
         std::sort(names.begin(), names.end());
@@ -544,6 +547,7 @@ TEST_F(ThumbsDbClearingTest, DeletesOnlyRegularStoresOfThatExactNameInsideTheTre
     fs::create_symlink(outside + "/Thumbs.db", tree + "/sub/deeper/linked");
     fs::create_directories(tree + "/named/Thumbs.db");  // a folder of that name stays
 
+    const int descriptors = OpenDescriptorCount();
     const auto flat = peekora::conf::DeleteThumbsDb(peekora::FromUtf8(tree), false);
     EXPECT_TRUE(flat.complete);
     EXPECT_EQ(flat.deleted, 1u);
@@ -557,6 +561,7 @@ TEST_F(ThumbsDbClearingTest, DeletesOnlyRegularStoresOfThatExactNameInsideTheTre
     EXPECT_TRUE(fs::exists(outside + "/Thumbs.db"));
     EXPECT_TRUE(fs::is_directory(tree + "/named/Thumbs.db"));
     EXPECT_TRUE(fs::exists(tree + "/keep.txt"));
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 }  // namespace
