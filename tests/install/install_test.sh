@@ -3,10 +3,10 @@
 #   install_test.sh BUILD_DIR BINDIR LIBDIR DATADIR [KDE_PLUGIN]   (relative to the prefix; the KDE
 #                                                                   plugin's file where it was built)
 # - the prefix holds exactly the programs, the runtime with its stand-in servers, the handler
-#   libraries, the thumbnailer entry, the programs' manual pages, the configuration tool's
-#   satellites and its launcher (desktop entry, icons, metainfo, which pass desktop-file-validate
-#   and appstreamcli where installed), so no test library, test server, fuzz target, benchmark or
-#   Debian-only document (copyright, changelog) is installed;
+#   libraries, the thumbnailer entry, the MIME definitions, the programs' manual pages, the
+#   configuration tool's satellites and its launcher (desktop entry, icons, metainfo, which pass
+#   desktop-file-validate and appstreamcli where installed), so no test library, test server, fuzz
+#   target, benchmark or Debian-only document (copyright, changelog) is installed;
 # - with LD_LIBRARY_PATH unset, every installed program and library finds the runtime library
 #   inside the prefix, not in the build tree;
 # - the installed peekora-regsvr registers the installed ReelThumb.so under its installed path,
@@ -38,7 +38,7 @@ expected=$(printf '%s\n' \
   "$libdir/HarkThumb.so" "$libdir/PictThumb.so" "$libdir/ReelThumb.so" "$libdir/SwfControl.so" "$libdir/libpeekora_platform.so" \
   "$libdir/ThumbnailCache.so" "$libdir/ThumbnailCacheCleaner.so" "$libdir/ThumbnailDiskCache.so" \
   "$libdir/DesktopThumbnailers.so" \
-  "$datadir/thumbnailers/peekora.thumbnailer" \
+  "$datadir/thumbnailers/peekora.thumbnailer" "$datadir/mime/packages/peekora.xml" \
   "$datadir/applications/example.peekora.PeekoraConf.desktop" "$datadir/metainfo/example.peekora.PeekoraConf.metainfo.xml" \
   "$datadir/icons/hicolor/48x48/apps/example.peekora.PeekoraConf.png" \
   "$datadir/icons/hicolor/64x64/apps/example.peekora.PeekoraConf.png" \

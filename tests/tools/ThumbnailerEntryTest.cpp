@@ -1,11 +1,13 @@
-// The desktop thumbnailer entry against the file-type table and the system's MIME database
-// (shared-mime-info): every type it lists is a canonical name the desktop matches, it lists
-// exactly the table's types, and the table covers every file-name pattern of those types.
+// The desktop thumbnailer entry against the file-type table and the MIME database the desktop
+// reads once Peekora is installed (the system's shared-mime-info database plus Peekora's own
+// definitions): every type it lists is a canonical name the desktop matches, it lists exactly the
+// table's types, and the table covers every file-name pattern of those types.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,10 +52,35 @@ std::set<std::string> Split(const std::string& list) {
     return items;
 }
 
-// type -> its glob patterns, from the database's globs2 file ("weight:type:pattern[:flags]").
+// Peekora's own definitions: type -> its glob patterns, and the types they define themselves
+// (with a comment of their own) rather than give further patterns.
+struct OwnDefinitions {
+    std::map<std::string, std::set<std::string>> globs;
+    std::set<std::string> defined;
+};
+
+OwnDefinitions ReadOwnDefinitions() {
+    std::ifstream in(PEEKORA_MIME_DEFINITIONS);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    OwnDefinitions own;
+    static const std::regex block(R"re(<mime-type type="([^"]+)">([\s\S]*?)</mime-type>)re");
+    static const std::regex glob(R"re(<glob pattern="([^"]+)")re");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), block), end; it != end; ++it) {
+        const std::string type = (*it)[1];
+        const std::string body = (*it)[2];
+        if (body.find("<comment>") != std::string::npos) own.defined.insert(type);
+        for (std::sregex_iterator g(body.begin(), body.end(), glob); g != end; ++g) own.globs[type].insert((*g)[1]);
+    }
+    return own;
+}
+
+// type -> its glob patterns, from the database's globs2 file ("weight:type:pattern[:flags]") and
+// Peekora's own definitions.
 std::map<std::string, std::set<std::string>> Globs() {
     std::ifstream in(std::string(kMimeFolder) + "/globs2");
-    std::map<std::string, std::set<std::string>> globs;
+    std::map<std::string, std::set<std::string>> globs = ReadOwnDefinitions().globs;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
@@ -86,10 +113,23 @@ TEST_F(ThumbnailerEntryTest, ListsExactlyTheTableTypesByTheirCanonicalNames) {
     }
     EXPECT_EQ(listed, expected);
 
-    // A canonical type has its own definition file; an alias has none and matches no file.
+    // A canonical type has its own definition file; an alias has none and matches no file. A type
+    // Peekora defines must not be one the system already has, under that name or another.
+    const OwnDefinitions own = ReadOwnDefinitions();
+    EXPECT_FALSE(own.defined.empty());
     for (const auto& type : listed) {
-        EXPECT_TRUE(std::filesystem::exists(std::string(kMimeFolder) + "/" + type + ".xml"))
-            << type << " is not a canonical type of the MIME database";
+        const bool system = std::filesystem::exists(std::string(kMimeFolder) + "/" + type + ".xml");
+        EXPECT_TRUE(system || own.defined.count(type)) << type << " is not a canonical type of the MIME database";
+    }
+    // The shared database's own source, not the compiled database, which holds Peekora's types
+    // too once Peekora is installed.
+    std::ifstream shared(std::string(kMimeFolder) + "/packages/freedesktop.org.xml");
+    std::stringstream sharedText;
+    sharedText << shared.rdbuf();
+    for (const auto& type : own.defined) {
+        EXPECT_EQ(sharedText.str().find("type=\"" + type + "\""), std::string::npos)
+            << type << " is already a type or an alias of the shared MIME database";
+        EXPECT_TRUE(listed.count(type)) << type << " is defined but not listed";
     }
     EXPECT_EQ(keys.at("TryExec"), "peekora-shell");
     EXPECT_NE(keys.at("Exec").find("--by-content"), std::string::npos) << keys.at("Exec");
