@@ -164,6 +164,22 @@ for file in "${good[@]}"; do
   ((failures > failed_before)) || echo "ok: ${file#"$m/"} ($mime) -> $(desktop_size "$cached")"
 done
 
+# --- a HiDPI screen's size: KDE asks for 512, and gets the frame at 512, not a stretched 256 ----------
+hidpi=$m/hidpi.mkv
+cp "$video" "$hidpi"
+dbus-run-session -- timeout 300 "$client" previews 512 "$work/previews" "$plugin_id" "$hidpi" \
+  >"$work/hidpi.out" 2>"$work/hidpi.err" || true
+IFS=$'\t' read -r verdict _ _ handed _ <"$work/hidpi.out" || true
+"$prefix/bin/peekora-shell" thumbnail -s 512 "$hidpi" "$work/reference-hidpi.png" >/dev/null ||
+  fail_file "$hidpi" "peekora-shell makes no thumbnail of it at 512"
+if [ "$verdict" != ok ]; then
+  fail_file "$hidpi" "$(cat "$work/hidpi.out" "$work/hidpi.err")"
+elif [ "$(desktop_size "$handed")" != 512x288 ] || [ "$(rgba "$handed")" != "$(rgba "$work/reference-hidpi.png")" ]; then
+  fail_file "$hidpi" "KDE's 512 thumbnail is $(desktop_size "$handed"), not peekora-shell's 512x288 picture"
+else
+  echo "ok: hidpi.mkv at 512 -> 512x288"
+fi
+
 # --- the user's adornment: the Advanced page's video reel, read by the plugin from the registry -----
 "$prefix/bin/peekora-reg" add 'HKCR\SystemFileAssociations\video' /v Treatment /t REG_DWORD /d 3 /f >/dev/null ||
   desktop_fail "peekora-reg could not write the user's border style"

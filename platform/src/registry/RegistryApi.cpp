@@ -343,9 +343,11 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
         return OnStoredKeyToWrite(key, [&](RegistryStore::Session& session, KeyRef& ref, int64_t id) -> LONG {
             const std::wstring name = ValueName(valueName);
             StoredValue own;
-            LONG rc = session->GetValue(id, name, &own);
-            if (rc == ERROR_SUCCESS && own.type == peekora::registry::kDeletedValueType) return ERROR_FILE_NOT_FOUND;
-            if (rc == ERROR_SUCCESS) rc = session->DeleteValue(id, name);
+            if (session->GetValue(id, name, &own) == ERROR_SUCCESS && own.type == peekora::registry::kDeletedValueType) {
+                return ERROR_FILE_NOT_FOUND;
+            }
+            // The store answers a key that refuses writes before it looks for the value.
+            const LONG rc = session->DeleteValue(id, name);
             if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return rc;
             // The machine-wide store cannot be written: the user's key keeps a mark that hides
             // the machine's value from this user's reads.
