@@ -28,7 +28,7 @@ struct BitmapFacts {
 // Size and pixels of a 32-bit DIB section; width 0 when the handle is no such bitmap.
 inline BitmapFacts DescribeBitmap(HBITMAP bitmap) {
     BitmapFacts facts;
-    // The BITMAP part always reports a positive height; the header keeps the row order.
+    // The section's BITMAP always reports a positive height; its header keeps the row order.
     DIBSECTION section = {};
     const BITMAP& info = section.dsBm;
     if (bitmap == nullptr || GetObjectW(bitmap, sizeof(section), &section) != static_cast<int>(sizeof(section)) ||
