@@ -2,7 +2,6 @@
 // request through COM (create, initialise from a named stream, GetThumbnail, release).
 // Run: engine_bench [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "L2Cache.h"
 #include "platform/platform.h"
+#include "platform/unique.h"
 
 #ifdef ENGINE_TEST_HANDLER
 #include "TestHandlerIds.h"
@@ -76,8 +76,9 @@ BENCHMARK(BM_L2CacheHit)->Unit(benchmark::kMicrosecond);
 void BM_ComRequestCacheHit(benchmark::State& state) {
     Root();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    void* library = dlopen(ENGINE_TEST_HANDLER, RTLD_NOW | RTLD_LOCAL);
-    auto registerServer = library ? reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer")) : nullptr;
+    const peekora::UniqueHModule library(LoadLibraryW(peekora::FromUtf8(ENGINE_TEST_HANDLER).c_str()));
+    auto registerServer =
+        library ? reinterpret_cast<HRESULT (*)()>(GetProcAddress(library.Get(), "DllRegisterServer")) : nullptr;
     if (registerServer == nullptr || FAILED(registerServer())) {
         state.SkipWithError("cannot register the test handler");
         return;
@@ -106,7 +107,6 @@ void BM_ComRequestCacheHit(benchmark::State& state) {
         }
         DeleteObject(bitmap);
     }
-    dlclose(library);
 }
 BENCHMARK(BM_ComRequestCacheHit)->Unit(benchmark::kMicrosecond);
 #endif

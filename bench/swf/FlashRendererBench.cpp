@@ -6,7 +6,6 @@
 //  - EffectsMovie: 100 frames of 64 static texts in embedded glyphs and edit text fields (one in a
 //    system font), half the stage under a mask, and tiles with a drop shadow and a blur.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "peekora_test/MediaFixtures.h"
 #include "peekora_test/SwfBuilder.h"
 #include "platform/fileapi.h"
+#include "platform/sysinfo.h"
 
 namespace {
 
@@ -29,8 +29,10 @@ const std::string& Root() {
         if (!mkdtemp(path.data())) return std::string();
         setenv("PEEKORA_ROOT", path.c_str(), 1);
         // The control is found by its ProgID, as a host finds it.
-        void* library = dlopen(SWFCONTROL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        auto registerServer = library ? reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer")) : nullptr;
+        // Kept loaded for the whole run.
+        const HMODULE library = LoadLibraryW(peekora::FromUtf8(SWFCONTROL_LIBRARY).c_str());
+        auto registerServer =
+            library ? reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer")) : nullptr;
         if (!registerServer || FAILED(registerServer())) return std::string();
         return path;
     }();

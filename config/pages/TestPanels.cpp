@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/picture.h"
+
 namespace peekora::conf {
 
 QImage ImageOfBitmap(HBITMAP bitmap) {
-    BITMAP bm{};
-    if (bitmap == nullptr || GetObjectW(bitmap, sizeof bm, &bm) < static_cast<int>(sizeof bm) || bm.bmBits == nullptr ||
-        bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmWidthBytes < bm.bmWidth * 4) {
-        return {};
-    }
-    // The runtime's bitmaps keep their rows bottom-up; BGRA bytes are ARGB32 words.
-    const QImage view(static_cast<const uchar*>(bm.bmBits), bm.bmWidth, bm.bmHeight, bm.bmWidthBytes,
-                      QImage::Format_ARGB32);
-    return view.mirrored(false, true);
+    peekora::Picture picture;
+    if (!peekora::PictureFromBitmap(bitmap, &picture)) return {};
+    // Top row first; BGRA bytes are ARGB32 words. The copy lets the picture go.
+    return QImage(picture.bgra.data(), static_cast<int>(picture.width), static_cast<int>(picture.height),
+                  static_cast<qsizetype>(picture.width) * 4, QImage::Format_ARGB32)
+        .copy();
 }
 
 QSize FitToPanelSize(QSize size) {

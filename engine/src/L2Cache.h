@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gdi.h"
+#include "platform/sqlite_owners.h"
 
 class L2Cache {
 public:
@@ -41,19 +42,12 @@ public:
                int64_t modificationTime);
 
 private:
-    struct ConnectionCloser {
-        void operator()(sqlite3* db) const { sqlite3_close(db); }
-    };
-    struct StatementFinalizer {
-        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-    };
-
     bool Prepare(const char16_t* sql);
     bool BindKey(const std::wstring& name, uint32_t cx, uint64_t size, int64_t creationTime, int64_t modificationTime);
 
     // Declared first so that the statement is finalized before the connection closes.
-    std::unique_ptr<sqlite3, ConnectionCloser> connection;
-    std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement;
+    peekora::SqliteConnection connection;
+    peekora::SqliteStatement statement;
     int lastResult = SQLITE_CANTOPEN;
     std::string refusal;  // why Open refused before SQLite was asked
 };

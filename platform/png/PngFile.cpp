@@ -179,26 +179,12 @@ PngWrite WriteRows(png_uint_32 width, png_uint_32 height, png_bytep* rows, const
 }  // namespace
 
 PngWrite WriteBitmapPng(HBITMAP bitmap, const std::string& path, std::string* error) {
-    BITMAP bm{};
-    if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) < static_cast<int>(sizeof bm) || !bm.bmBits) {
-        *error = "not a bitmap";
-        return PngWrite::kFailed;
-    }
-    if (bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight == 0 || bm.bmWidthBytes < bm.bmWidth * 4) {
+    peekora::Picture picture;
+    if (!peekora::PictureFromBitmap(bitmap, &picture)) {
         *error = "not a 32-bit bitmap";
         return PngWrite::kFailed;
     }
-    const bool bottomUp = bm.bmHeight > 0;
-    const LONG height = bottomUp ? bm.bmHeight : -bm.bmHeight;
-    auto* bits = static_cast<png_bytep>(bm.bmBits);
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (LONG y = 0; y < height; ++y) {
-        LONG stored = bottomUp ? height - 1 - y : y;
-        rows[static_cast<size_t>(y)] = bits + static_cast<size_t>(stored) * static_cast<size_t>(bm.bmWidthBytes);
-    }
-
-    return WriteRows(static_cast<png_uint_32>(bm.bmWidth), static_cast<png_uint_32>(height), rows.data(), path,
-                     PngWriteOptions{}, error);
+    return WritePicturePng(picture, path, PngWriteOptions{}, error);
 }
 
 PngWrite WritePicturePng(const peekora::Picture& picture, const std::string& path, const PngWriteOptions& options,

@@ -1,6 +1,5 @@
 // The thumbnail cache cleaner, activated unregistered as the configuration tool activates it,
 // purging a private freedesktop cache: what goes, what stays, links, reports, one purge at a time.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +15,7 @@
 
 #include "peekora_test/ChildProcess.h"
 #include "peekora_test/Descriptors.h"
+#include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/com.h"
 #include "platform/emptyvolumecache.h"
@@ -85,13 +85,7 @@ protected:
 };
 
 TEST(CacheCleanerServer, OnlyTheFourServerFunctionsAreExported) {
-    void* library = dlopen(CACHE_CLEANER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    EXPECT_EQ(dlsym(library, "moduleObjectCount"), nullptr);
-    dlclose(library);
+    ExpectOnlyServerExports(CACHE_CLEANER_LIBRARY, {"moduleObjectCount"});
 }
 
 TEST_F(CacheCleanerTest, AnswersBothInterfaceVersionsAsOneObject) {

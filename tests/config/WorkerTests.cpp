@@ -1,5 +1,6 @@
 // The Testing page's workers without a window: the folder walk, the elapsed-time text, the panel
-// size, the engine's force-update switch and the output workers writing PNG files beside clips.
+// size and picture, the engine's force-update switch and the output workers writing PNG files
+// beside clips.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "peekora_test/Descriptors.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/MediaFixtures.h"
+#include "peekora_test/Pixels.h"
 #include "platform/fileapi.h"
 #include "platform/gdi.h"
 #include "workers/EnumerateFolder.h"
@@ -70,6 +72,25 @@ TEST(FitToPanelTest, LongerSideBecomes96AndNoSideVanishes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(peekora::conf::FitToPanelSize(c.in), c.out);
     }
+}
+
+TEST(PanelImageTest, ABitmapIsShownTopRowFirstInEitherRowOrderWithItsAlpha) {
+    // A 2 x 3 bitmap whose first stored row is half-transparent red and last blue.
+    constexpr QRgb kRed = 0x80FF0000, kLime = 0xFF00FF00, kBlue = 0xFF0000FF;
+    const int bitmapsBefore = peekora::LiveBitmapCount();
+    for (const RowOrder& order : kRowOrders) {
+        SCOPED_TRACE(order.name);
+        const peekora::UniqueHBitmap bitmap = BitmapOfStoredRows(2, 3 * order.sign, {kRed, kLime, kBlue});
+        ASSERT_TRUE(bitmap);
+        const QImage image = peekora::conf::ImageOfBitmap(bitmap.Get());
+        ASSERT_EQ(image.size(), QSize(2, 3));
+        const QRgb shown[] = {order.firstRowOnTop ? kRed : kBlue, kLime, order.firstRowOnTop ? kBlue : kRed};
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(image.pixel(x, y), shown[y]) << "x " << x << ", y " << y;
+        }
+    }
+    EXPECT_TRUE(peekora::conf::ImageOfBitmap(nullptr).isNull());
+    EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore);
 }
 
 TEST(LowerExtensionTest, FromTheLastDotLowerCasingOnlyLatinLetters) {

@@ -1,9 +1,11 @@
 // The COM server of a handler library: class factory, module count, unloading, and the
 // registry entries written and removed by self-registration (directly and through peekora-regsvr).
-#include <dlfcn.h>
 
 #include "HandlerFixture.h"
 #include "engine/ComServer.h"
+#include "peekora_test/HandlerRegistration.h"
+#include "platform/fileapi.h"
+#include "platform/unique.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -60,19 +62,16 @@ using CanUnloadNowFunction = HRESULT (*)();
 // The handler library loaded by this test itself, with its exports.
 class LoadedServer {
 public:
-    explicit LoadedServer(const char* path) : library_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-        EXPECT_NE(nullptr, library_) << dlerror();
-        getClassObject = reinterpret_cast<GetClassObjectFunction>(dlsym(library_, "DllGetClassObject"));
-        canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(dlsym(library_, "DllCanUnloadNow"));
-    }
-    ~LoadedServer() {
-        if (library_) dlclose(library_);
+    explicit LoadedServer(const char* path) : library_(LoadLibraryW(peekora::FromUtf8(path).c_str())) {
+        EXPECT_TRUE(library_) << path;
+        getClassObject = reinterpret_cast<GetClassObjectFunction>(GetProcAddress(library_.Get(), "DllGetClassObject"));
+        canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(GetProcAddress(library_.Get(), "DllCanUnloadNow"));
     }
     GetClassObjectFunction getClassObject = nullptr;
     CanUnloadNowFunction canUnloadNow = nullptr;
 
 private:
-    void* library_;
+    peekora::UniqueHModule library_;
 };
 
 }  // namespace
@@ -80,16 +79,8 @@ private:
 class ComServerTest : public HandlerFixture {};
 
 TEST_F(ComServerTest, OnlyTheFourServerFunctionsAreExported) {
-    void* library = dlopen(kHandlerLibrary, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, library);
-    for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
-        EXPECT_NE(nullptr, dlsym(library, name)) << name;
-    }
-    for (const char* name :
-         {"LogMessage", "debugEnabled", "moduleObjectCount", "_Z10LogMessagePKwz", "_Z10ThisServerv"}) {
-        EXPECT_EQ(nullptr, dlsym(library, name)) << name;
-    }
-    dlclose(library);
+    ExpectOnlyServerExports(
+        kHandlerLibrary, {"LogMessage", "debugEnabled", "moduleObjectCount", "_Z10LogMessagePKwz", "_Z10ThisServerv"});
 }
 
 TEST_F(ComServerTest, FactoryObjectsAndLocksKeepTheLibraryUntilAllAreGone) {
@@ -154,7 +145,10 @@ TEST_F(ComServerTest, AnIdleLibraryIsUnloadedAndLeavesFfmpegLoggingSafe) {
 
     CoFreeUnusedLibraries();
     EXPECT_EQ(0, peekora::LoadedServerCount());
-    EXPECT_EQ(nullptr, dlopen(kHandlerLibrary, RTLD_NOW | RTLD_NOLOAD)) << "the library is still mapped";
+    HMODULE mapped = nullptr;
+    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                    peekora::FromUtf8(kHandlerLibrary).c_str(), &mapped))
+        << "the library is still mapped";
     // The callback no longer points into the unloaded library: logging goes on without a fault.
     av_log(nullptr, AV_LOG_ERROR, "after unload\n");
     EXPECT_EQ(std::string::npos, root.DebugOutput().find("after unload"));

@@ -2,7 +2,6 @@
 // real stores in a private folder: pictures and stamps kept, names exact, links never followed,
 // files that are no store refused untouched, damaged entries refused, locks between openers,
 // nothing lost or leaked.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "peekora_test/Descriptors.h"
+#include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/MediaFixtures.h"
 #include "peekora_test/Pixels.h"
 #include "peekora_test/TempRoot.h"
@@ -206,13 +206,7 @@ protected:
 };
 
 TEST(ImageStoreServer, OnlyTheFourServerFunctionsAreExported) {
-    void* library = dlopen(DISK_CACHE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    EXPECT_EQ(dlsym(library, "moduleObjectCount"), nullptr);
-    dlclose(library);
+    ExpectOnlyServerExports(DISK_CACHE_LIBRARY, {"moduleObjectCount"});
 }
 
 TEST_F(ImageStoreTest, OneObjectAnswersTheStoreAndItsFolder) {

@@ -1,5 +1,6 @@
 // The runtime's picture codec: decoding generated pictures of every common format, refusing
-// damaged and oversized ones, resampling, and composing bitmaps.
+// damaged and oversized ones, resampling, composing bitmaps, and reading bitmaps back in either row
+// order.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -306,6 +307,71 @@ TEST_F(PictureCodecTest, NoBitmapForAnInvalidPicture) {
     EXPECT_EQ(peekora::CreateBitmapFromPicture(broken, 0), nullptr);
     EXPECT_EQ(peekora::CreateBitmapFromPicture(Picture{}, 0), nullptr);
     EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore_);
+}
+
+constexpr uint32_t kRedWord = 0xFFFF0000, kLimeWord = 0xFF00FF00, kBlueWord = 0xFF0000FF;
+// Colour bytes under a zero alpha: a straight-alpha copy keeps them.
+constexpr uint32_t kHiddenWord = 0x00123456;
+
+TEST_F(PictureCodecTest, PictureFromBitmapShowsTheTopRowFirstInEitherRowOrder) {
+    const std::vector<uint32_t> stored = {kRedWord, kLimeWord, kHiddenWord, kBlueWord};
+    struct Case {
+        const char* name;
+        LONG height;
+        std::vector<uint32_t> shown;  // top to bottom
+    } const cases[] = {
+        {"bottom-up: the first stored row is the bottom one", 4, {kBlueWord, kHiddenWord, kLimeWord, kRedWord}},
+        {"top-down: the first stored row is the top one", -4, {kRedWord, kLimeWord, kHiddenWord, kBlueWord}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const peekora::UniqueHBitmap bitmap = BitmapOfStoredRows(2, c.height, stored);
+        ASSERT_TRUE(bitmap);
+        Picture picture;
+        ASSERT_TRUE(peekora::PictureFromBitmap(bitmap.Get(), &picture));
+        ASSERT_EQ(picture.width, 2u);
+        ASSERT_EQ(picture.height, 4u);
+        for (UINT y = 0; y < 4; ++y) {
+            EXPECT_EQ(PixelAt(picture, 0, y), c.shown[y]) << "row " << y;
+            EXPECT_EQ(PixelAt(picture, 1, y), c.shown[y]) << "row " << y;
+        }
+    }
+}
+
+TEST_F(PictureCodecTest, BitmapFromPictureIsBottomUpAndReadsBackUnchanged) {
+    Picture p;
+    p.width = 2;
+    p.height = 3;
+    for (uint32_t word : {kRedWord, kLimeWord, kHiddenWord, kHiddenWord, kBlueWord, kRedWord}) {
+        for (int shift = 0; shift < 32; shift += 8) p.bgra.push_back(static_cast<BYTE>(word >> shift));
+    }
+    const BitmapPtr bitmap(peekora::BitmapFromPicture(p));
+    ASSERT_TRUE(bitmap);
+    DIBSECTION section{};
+    ASSERT_EQ(GetObjectW(bitmap.get(), sizeof section, &section), static_cast<int>(sizeof section));
+    EXPECT_EQ(section.dsBmih.biHeight, 3) << "bottom-up rows";
+    EXPECT_EQ(StoredPixel(section.dsBm, 0, 0), kBlueWord) << "the first stored row is the bottom one";
+    Picture back;
+    ASSERT_TRUE(peekora::PictureFromBitmap(bitmap.get(), &back));
+    EXPECT_EQ(back.width, 2u);
+    EXPECT_EQ(back.height, 3u);
+    EXPECT_EQ(back.bgra, p.bgra);
+}
+
+TEST_F(PictureCodecTest, ConversionsRefuseWhatIsNoBitmapOrPicture) {
+    Picture untouched = Solid(1, 1, kRed);
+    const Picture before = untouched;
+    EXPECT_FALSE(peekora::PictureFromBitmap(nullptr, &untouched));
+    const HDC dc = CreateCompatibleDC(nullptr);
+    // A device context is a GDI object but no bitmap; its stock bitmap is no DIB section.
+    EXPECT_FALSE(peekora::PictureFromBitmap(reinterpret_cast<HBITMAP>(dc), &untouched));
+    EXPECT_FALSE(peekora::PictureFromBitmap(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), &untouched));
+    DeleteDC(dc);
+    EXPECT_EQ(untouched.bgra, before.bgra);
+    Picture broken = Solid(3, 3, kRed);
+    broken.bgra.resize(8);
+    EXPECT_EQ(peekora::BitmapFromPicture(broken), nullptr);
+    EXPECT_EQ(peekora::BitmapFromPicture(Picture{}), nullptr);
 }
 
 TEST_F(PictureCodecTest, DecodeScaleAndBitmapLeaveNoBitmapBehind) {

@@ -1,11 +1,10 @@
 // COM basics: GUID text, task memory, initialisation counts, and activation of a real server.
-#include <dlfcn.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "peekora_test/TempRoot.h"
+#include "platform/fileapi.h"
 #include "platform/objidl.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -143,9 +142,9 @@ TEST_F(ActivationTest, ServerIsLoadedUsedAndUnloaded) {
     CoFreeUnusedLibraries();
     EXPECT_EQ(peekora::LoadedServerCount(), before);
     // The library has left the process.
-    void* probe = dlopen(PEEKORA_TEST_SERVER, RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_EQ(probe, nullptr);
-    if (probe) dlclose(probe);
+    HMODULE mapped = nullptr;
+    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                    peekora::FromUtf8(PEEKORA_TEST_SERVER).c_str(), &mapped));
 
     // Its entry point saw the load and the unload, each with its own module.
     unsetenv("PEEKORA_DEBUG_OUTPUT");

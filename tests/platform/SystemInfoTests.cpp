@@ -1,4 +1,5 @@
-// The system version from the environment, and module handles and file names.
+// The system version from the environment, module handles and file names, and loading and
+// freeing libraries.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,8 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "peekora_test/TempRoot.h"
 #include "platform/fileapi.h"
 #include "platform/sysinfo.h"
+#include "platform/unique.h"
 
 namespace peekora_test {
 namespace {
@@ -87,6 +90,48 @@ TEST(Modules, ProgramAndRuntimeLibrary) {
     int onTheStack = 0;
     EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&onTheStack), buffer, PATH_MAX), 0u);
     EXPECT_TRUE(DisableThreadLibraryCalls(runtime));
+}
+
+TEST(Modules, LibrariesAreLoadedFoundAndFreedByReference) {
+    TempRoot root;
+    root.CaptureDebugOutput();
+    const std::wstring path = peekora::FromUtf8(PEEKORA_TEST_SERVER);
+    HMODULE mapped = nullptr;
+    ASSERT_FALSE(GetModuleHandleExW(0, path.c_str(), &mapped)) << "loaded before the test";
+    {
+        const peekora::UniqueHModule library(LoadLibraryW(path.c_str()));
+        ASSERT_TRUE(library);
+        // The module is the load address that the other module calls know.
+        ASSERT_TRUE(GetModuleHandleExW(0, path.c_str(), &mapped));
+        EXPECT_EQ(mapped, library.Get());
+        const FARPROC entry = GetProcAddress(library.Get(), "DllGetClassObject");
+        ASSERT_NE(entry, nullptr);
+        HMODULE owner = nullptr;
+        ASSERT_TRUE(
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(entry), &owner));
+        EXPECT_EQ(owner, library.Get());
+        EXPECT_EQ(GetProcAddress(library.Get(), "NoSuchExport"), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+
+        // A second load shares the library; freeing it leaves the first reference in place.
+        const HMODULE again = LoadLibraryW(path.c_str());
+        EXPECT_EQ(again, library.Get());
+        EXPECT_TRUE(FreeLibrary(again));
+        EXPECT_NE(GetProcAddress(library.Get(), "DllGetClassObject"), nullptr);
+    }
+    // The owner dropped the last reference: the library has left the process, once.
+    EXPECT_FALSE(GetModuleHandleExW(0, path.c_str(), &mapped));
+    const std::string file = PEEKORA_TEST_SERVER;
+    EXPECT_EQ(root.DebugOutput(), "test server attach " + file + "\ntest server detach " + file + "\n");
+
+    EXPECT_EQ(LoadLibraryW(L"/no/such/library.so"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    int onTheStack = 0;
+    const auto nowhere = reinterpret_cast<HMODULE>(&onTheStack);
+    EXPECT_EQ(GetProcAddress(nowhere, "DllGetClassObject"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(FreeLibrary(nowhere));
+    EXPECT_FALSE(FreeLibrary(nullptr));
 }
 
 // Spins until the calling thread has spent `amount` more processor time (or a minute has passed,

@@ -95,7 +95,7 @@ protected:
             HBITMAP bitmap = nullptr;
             EXPECT_EQ(shared->GetSharedBitmap(&bitmap), S_OK);
             if (pixels) {
-                EXPECT_TRUE(thumbcache::PictureFromBitmap(bitmap, pixels));
+                EXPECT_TRUE(peekora::PictureFromBitmap(bitmap, pixels));
             }
         }
         return answer;

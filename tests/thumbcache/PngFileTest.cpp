@@ -1,5 +1,6 @@
-// The PNG file library: a picture with text chunks and a file mode written and read back, pictures
-// of other colour types read as BGRA, and what a reader refuses (links, damage, too many pixels).
+// The PNG file library: a picture with text chunks and a file mode written and read back, a bitmap
+// of either row order written top row first, pictures of other colour types read as BGRA, and
+// what a reader refuses (links, damage, too many pixels).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "peekora_test/MediaFixtures.h"
+#include "peekora_test/Pixels.h"
 #include "peekora_test/TempRoot.h"
 #include "pngfile/PngFile.h"
 
@@ -56,6 +58,35 @@ TEST_F(PngFileTest, APictureWithTextAndModeIsReadBackExactly) {
     }
     // Only the picture is left in the folder: no temporary file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_.Path()), {}), 1);
+}
+
+TEST_F(PngFileTest, ABitmapIsWrittenTopRowFirstInEitherRowOrder) {
+    // A 3 x 2 bitmap whose first stored row is red and last blue: bottom-up it shows blue on top,
+    // top-down red.
+    constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+    const int bitmapsBefore = peekora::LiveBitmapCount();
+    for (const RowOrder& order : kRowOrders) {
+        SCOPED_TRACE(order.name);
+        const peekora::UniqueHBitmap bitmap = BitmapOfStoredRows(3, 2 * order.sign, {kRed, kBlue});
+        ASSERT_TRUE(bitmap);
+        const uint32_t top = order.firstRowOnTop ? kRed : kBlue, bottom = order.firstRowOnTop ? kBlue : kRed;
+
+        const std::string path = root_.File(std::string(order.name) + ".png");
+        std::string error;
+        ASSERT_EQ(WriteBitmapPng(bitmap.Get(), path, &error), PngWrite::kWritten) << error;
+        PngContents read;
+        ASSERT_EQ(ReadPngFile(path, 6, &read), PngRead::kRead);
+        ASSERT_EQ(read.picture.width, 3u);
+        ASSERT_EQ(read.picture.height, 2u);
+        for (UINT x = 0; x < 3; ++x) {
+            EXPECT_EQ(PixelAt(read.picture, x, 0), top) << "top row, x " << x;
+            EXPECT_EQ(PixelAt(read.picture, x, 1), bottom) << "bottom row, x " << x;
+        }
+    }
+    std::string error;
+    EXPECT_EQ(WriteBitmapPng(nullptr, root_.File("none.png"), &error), PngWrite::kFailed);
+    EXPECT_FALSE(std::filesystem::exists(root_.File("none.png")));
+    EXPECT_EQ(peekora::LiveBitmapCount(), bitmapsBefore);
 }
 
 TEST_F(PngFileTest, OtherColourTypesAreReadAsOpaqueBgra) {

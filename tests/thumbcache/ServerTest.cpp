@@ -1,6 +1,5 @@
 // The server library itself: its exports, its class key, and a shared bitmap that keeps the
 // library loaded after the cache object is gone.
-#include <dlfcn.h>
 
 #include "CacheFixture.h"
 #include "platform/registry.h"
@@ -11,17 +10,9 @@ namespace {
 using ServerTest = CacheTest;
 
 TEST_F(ServerTest, OnlyTheFourServerFunctionsAreExported) {
-    void* library = dlopen(THUMBNAIL_CACHE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    for (const char* name : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
-        EXPECT_NE(dlsym(library, name), nullptr) << name;
-    }
-    for (const char* name : {"moduleObjectCount",
-                             "_ZN10thumbcache5Md5OfERKNSt7__cxx1112basic_stringIcSt11char_"
-                             "traitsIcESaIcEEE"}) {
-        EXPECT_EQ(dlsym(library, name), nullptr) << name;
-    }
-    dlclose(library);
+    ExpectOnlyServerExports(THUMBNAIL_CACHE_LIBRARY, {"moduleObjectCount",
+                                                      "_ZN10thumbcache5Md5OfERKNSt7__cxx1112basic_stringIcSt11char_"
+                                                      "traitsIcESaIcEEE"});
 }
 
 TEST_F(ServerTest, RegistrationWritesTheClassKeyAndActivationStillWorks) {

@@ -1,7 +1,6 @@
 // The system's extractor classes through COM activation, unregistered (the runtime finds the
 // stand-in library beside itself): fixture thumbnailer scripts chosen by MIME type, their
 // arguments, the entries never chosen, the time limit, and failures that leave nothing behind.
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -10,6 +9,7 @@
 #include <fstream>
 
 #include "DesktopFixture.h"
+#include "platform/fileapi.h"
 #include "platform/registry.h"
 #include "platform/thumbcache.h"
 #include "platform/unique.h"
@@ -427,10 +427,10 @@ TEST_F(DesktopExtractorTest, TheObjectOffersNoStreamAndAnswersTheShellsCallsInOr
 // The skeleton's further classes: the library answers both class identifiers and no other, and
 // its registration writes and removes both class keys.
 TEST_F(DesktopExtractorTest, TheLibraryServesAndRegistersBothClasses) {
-    void* library = dlopen(DESKTOP_THUMBNAILERS_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr);
+    peekora::UniqueHModule library(LoadLibraryW(peekora::FromUtf8(DESKTOP_THUMBNAILERS_PATH).c_str()));
+    ASSERT_TRUE(library);
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-    const auto get = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
+    const auto get = reinterpret_cast<GetClassObject>(GetProcAddress(library.Get(), "DllGetClassObject"));
     ASSERT_NE(get, nullptr);
     for (const CLSID& clsid : {kSystemMediaExtractorClass, kSystemImageExtractorClass}) {
         IClassFactory* factory = nullptr;
@@ -439,7 +439,7 @@ TEST_F(DesktopExtractorTest, TheLibraryServesAndRegistersBothClasses) {
     }
     void* none = nullptr;
     EXPECT_EQ(get(IID_IUnknown, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
-    dlclose(library);
+    library.Reset();
 
     const auto serverPath = [](REFCLSID clsid) {
         const std::wstring key = L"CLSID\\" + peekora::GuidToString(clsid) + L"\\InprocServer32";

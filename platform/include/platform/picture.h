@@ -1,6 +1,6 @@
 // Picture codec: decodes encoded still pictures (JPEG, PNG, BMP, GIF, TIFF, WebP, ...) from
-// memory into 32-bit BGRA, scales them, and makes bitmaps of them. The runtime's stand-in
-// for the platform's picture library, built on FFmpeg's image decoders.
+// memory into 32-bit BGRA, scales them, and converts them to and from bitmaps. The runtime's
+// stand-in for the platform's picture library, built on FFmpeg's image decoders.
 #pragma once
 
 #include "platform/gdi.h"
@@ -35,5 +35,15 @@ PEEKORA_API HRESULT ScalePicture(const Picture& in, UINT width, UINT height, Pic
 // A bottom-up 32-bit DIB section of the picture, each pixel composed over `background`
 // (0xAARRGGBB) the way the platform library hands out a bitmap handle. Null on failure.
 PEEKORA_API HBITMAP CreateBitmapFromPicture(const Picture& picture, uint32_t background);
+
+// Between bitmaps and pictures, the pixels copied as they are (straight alpha, as a handler's
+// bitmap holds it). A bitmap's own BITMAP always reports a positive height; only its DIB
+// section header tells whether the rows are stored bottom-up (positive) or top-down (negative).
+
+// The picture of a 32-bit DIB section, top row first in either row order. False, the picture
+// untouched, for anything else.
+PEEKORA_API bool PictureFromBitmap(HBITMAP bitmap, Picture* picture);
+// A bottom-up 32-bit DIB section holding the picture's pixels. Null on failure.
+PEEKORA_API HBITMAP BitmapFromPicture(const Picture& picture);
 
 }  // namespace peekora

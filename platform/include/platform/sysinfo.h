@@ -1,5 +1,6 @@
 // System facts and modules: the version (from $PEEKORA_WINDOWS_VERSION, default "6.1"),
-// the file of a loaded module, and library entry-point notifications.
+// loading and freeing libraries, the file of a loaded module, and library entry-point
+// notifications.
 #pragma once
 
 #include <chrono>
@@ -25,8 +26,18 @@ constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
 
+// A library's exported function as GetProcAddress finds it; cast it to the function's own type.
+// Linux: void (*)(), the generic function type that such a cast may start from without a warning.
+using FARPROC = void (*)();
+
 extern "C" {
 PEEKORA_API BOOL GetVersionExW(OSVERSIONINFOW* info);
+// Linux: loads with dlopen(RTLD_NOW | RTLD_LOCAL); a C:\ path is mapped, a bare name is searched
+// by the dynamic linker. The module is the library's load address, as GetModuleHandleExW gives it.
+PEEKORA_API HMODULE LoadLibraryW(LPCWSTR fileName);
+PEEKORA_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// Drops one reference that LoadLibraryW took; the library leaves the process with its last one.
+PEEKORA_API BOOL FreeLibrary(HMODULE module);
 // With FROM_ADDRESS, `name` is an address inside the module wanted.
 PEEKORA_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 // Null module: the program. Truncates and sets ERROR_INSUFFICIENT_BUFFER when the path does not

@@ -1,5 +1,6 @@
 // Owners of runtime handles: one move-only template that closes its handle once, with one alias
-// per kind of handle the system holds (registry keys, GDI objects and DCs, files, task memory).
+// per kind of handle the system holds (registry keys, GDI objects and DCs, files, task memory,
+// loaded libraries).
 #pragma once
 
 #include <utility>
@@ -8,6 +9,7 @@
 #include "platform/gdi.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
+#include "platform/sysinfo.h"
 
 namespace peekora {
 
@@ -59,6 +61,7 @@ inline void CloseBitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
 inline void CloseDc(HDC dc) { DeleteDC(dc); }
 inline void CloseFile(HANDLE file) { CloseHandle(file); }
 inline void FreeTaskMemory(void* memory) { CoTaskMemFree(memory); }
+inline void FreeModule(HMODULE module) { FreeLibrary(module); }
 inline HANDLE InvalidFile() { return INVALID_HANDLE_VALUE; }
 }  // namespace detail
 
@@ -69,5 +72,7 @@ using UniqueHDC = UniqueHandle<HDC, detail::CloseDc>;
 // CreateFileW fails with INVALID_HANDLE_VALUE, not null.
 using UniqueFile = UniqueHandle<HANDLE, detail::CloseFile, detail::InvalidFile>;
 using UniqueCoTaskMem = UniqueHandle<void*, detail::FreeTaskMemory>;
+// A library loaded with LoadLibraryW.
+using UniqueHModule = UniqueHandle<HMODULE, detail::FreeModule>;
 
 }  // namespace peekora

@@ -27,10 +27,7 @@ constexpr const char kCreateTableSql[] =
 // their shared lock for one statement only); opening and beginning never wait.
 constexpr int kCommitWaitMilliseconds = 2000;
 
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Statement = peekora::SqliteStatement;
 
 HRESULT FromSqlite(int result) {
     switch (result & 0xFF) {
@@ -124,8 +121,7 @@ HRESULT CheckJournal(const std::string& path) {
 
 // Opens an existing database file (never creating one, never through a link) with the settings
 // for untrusted files. SQLite hands out a connection even when the open fails; it is closed then.
-template <typename Connection>
-HRESULT OpenConnection(const std::string& path, bool write, Connection* connection) {
+HRESULT OpenConnection(const std::string& path, bool write, peekora::SqliteConnection* connection) {
     sqlite3* raw = nullptr;
     const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW |
                       SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
@@ -212,7 +208,7 @@ HRESULT MakeNewFile(const std::string& folder, std::string* path) {
 
 // Writes the empty store into the new (empty) file at `path`.
 HRESULT WriteEmptyStore(const std::string& path) {
-    std::unique_ptr<sqlite3, void (*)(sqlite3*)> db(nullptr, [](sqlite3* p) { sqlite3_close_v2(p); });
+    peekora::SqliteConnection db;
     HRESULT hr = OpenConnection(path, true, &db);
     if (FAILED(hr)) return hr;
     const std::string sql =
@@ -257,7 +253,7 @@ HRESULT SeparateStore(const std::string& folder) {
     const peekora::Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink <= 1) return S_OK;
-    std::unique_ptr<sqlite3, void (*)(sqlite3*)> reader(nullptr, [](sqlite3* p) { sqlite3_close_v2(p); });
+    peekora::SqliteConnection reader;
     HRESULT hr = OpenConnection(path, false, &reader);
     if (SUCCEEDED(hr)) hr = Exec(reader.get(), "BEGIN; SELECT count(*) FROM sqlite_schema");
     if (FAILED(hr)) return hr;

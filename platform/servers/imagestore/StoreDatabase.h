@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/picture.h"
+#include "platform/sqlite_owners.h"
 #include "platform/wintypes.h"
 
 namespace imagestore {
@@ -75,10 +76,7 @@ public:
     HRESULT Finish();
 
 private:
-    struct ConnectionCloser {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-    using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+    using Connection = peekora::SqliteConnection;
 
     StoreDatabase(Connection connection, StoreAccess access) : db_(std::move(connection)), access_(access) {}
     HRESULT Begin();

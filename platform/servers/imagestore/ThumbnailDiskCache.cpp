@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "EntryPixels.h"
-#include "ThumbnailPictures.h"
 #include "comserver/ExceptionBarrier.h"
 #include "platform/fileapi.h"
+#include "platform/picture.h"
 #include "platform/unique.h"
 
 namespace imagestore {
@@ -152,7 +152,7 @@ HRESULT ThumbnailDiskCache::AddEntry(LPCWSTR name, const FILETIME* stamp, DWORD,
         if (!store_->Writable()) return STG_E_ACCESSDENIED;
         const std::optional<std::string> key = EntryName(name);
         peekora::Picture picture;
-        if (!key || !thumbcache::PictureFromBitmap(bitmap, &picture) || !IsEntrySize(picture.width, picture.height)) {
+        if (!key || !peekora::PictureFromBitmap(bitmap, &picture) || !IsEntrySize(picture.width, picture.height)) {
             return E_INVALIDARG;
         }
         std::optional<int64_t> when;
@@ -172,7 +172,7 @@ HRESULT ThumbnailDiskCache::GetEntry(LPCWSTR name, DWORD, HBITMAP* bitmap) {
         peekora::Picture picture;
         const HRESULT hr = store_->Get(*key, &picture);
         if (FAILED(hr)) return hr;
-        *bitmap = thumbcache::BitmapFromPicture(picture);
+        *bitmap = peekora::BitmapFromPicture(picture);
         return *bitmap ? S_OK : E_OUTOFMEMORY;
     });
 }

@@ -42,7 +42,7 @@ HRESULT Extract(const std::wstring& itemPath, const SourceFile& source, const Si
     const HRESULT hr = peekora::RequestThumbnailAsShell(*lookup.handler, itemPath, folder.edge, &raw, nullptr, &stage);
     peekora::UniqueHBitmap bitmap(raw);
     peekora::Picture extracted;
-    if (FAILED(hr) || !PictureFromBitmap(bitmap.Get(), &extracted)) {
+    if (FAILED(hr) || !peekora::PictureFromBitmap(bitmap.Get(), &extracted)) {
         Report("the handler gave no thumbnail of " + source.path + " (" + stage + ")");
         *handlerFailed = true;
         return WTS_E_FAILEDEXTRACTION;

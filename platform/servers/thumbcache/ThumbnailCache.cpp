@@ -22,7 +22,7 @@ HRESULT Deliver(const CacheAnswer& answer, UINT size, bool scaleToSize, ISharedB
         peekora::Picture shown;
         HRESULT hr = FitPicture(answer.picture, size, scaleToSize, &shown);
         if (FAILED(hr)) return hr;
-        peekora::UniqueHBitmap bitmap(BitmapFromPicture(shown));
+        peekora::UniqueHBitmap bitmap(peekora::BitmapFromPicture(shown));
         if (!bitmap) return E_OUTOFMEMORY;
         auto* shared = new (std::nothrow) SharedBitmap(bitmap.Get(), WTSAT_ARGB);
         if (shared == nullptr) return E_OUTOFMEMORY;

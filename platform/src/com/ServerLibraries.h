@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/com.h"
+#include "platform/unique.h"
 
 namespace peekora::com {
 
@@ -28,7 +29,7 @@ public:
 
 private:
     struct Library {
-        void* handle = nullptr;
+        UniqueHModule module;
         GetClassObjectFn getClassObject = nullptr;
         CanUnloadNowFn canUnloadNow = nullptr;
     };

@@ -1,22 +1,16 @@
-// RAII owners for a SQLite connection and prepared statements, and a scoped statement use.
+// The registry's SQLite connection and statements (the runtime's owners) and a scoped statement use.
 #pragma once
 
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
+
+#include "platform/sqlite_owners.h"
 
 namespace peekora::registry {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Connection = SqliteConnection;
+using Statement = SqliteStatement;
 
 // Borrows a cached statement for one use: resets it and clears its bindings when the scope ends,
 // so the next user starts clean and no read lock outlives the call.

@@ -1,5 +1,5 @@
-// System version and loaded modules: the version comes from $PEEKORA_WINDOWS_VERSION, modules are
-// the shared objects of the process, named by their load address.
+// System version and modules: the version comes from $PEEKORA_WINDOWS_VERSION, modules are the
+// shared objects of the process, named by their load address, loaded and freed with dlopen/dlclose.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -67,6 +67,7 @@ struct ModuleSearch {
     uintptr_t foundBase = 0;
     std::string path;
     bool found = false;
+    bool program = false;  // the module found is the program itself
 };
 
 // The address where an object's first loaded segment is mapped, as dladdr's dli_fbase reports.
@@ -119,7 +120,40 @@ int VisitModule(dl_phdr_info* info, size_t, void* data) {
     search->found = true;
     search->foundBase = start;
     search->path = std::move(path);
+    search->program = program;
     return 1;
+}
+
+// The load address of the object a dynamic-linker handle names; 0 when it is not found.
+uintptr_t BaseOfHandle(void* handle) {
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return 0;
+    struct Wanted {
+        ElfW(Addr) address;
+        const char* name;
+        uintptr_t base;
+    } wanted{map->l_addr, map->l_name ? map->l_name : "", 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* w = static_cast<Wanted*>(data);
+            const char* name = info->dlpi_name ? info->dlpi_name : "";
+            if (info->dlpi_addr != w->address || std::strcmp(name, w->name) != 0) return 0;
+            w->base = MapStart(info);
+            return 1;
+        },
+        &wanted);
+    return wanted.base;
+}
+
+// A dynamic-linker handle of the module loaded at `module`, holding a reference of its own that
+// the caller drops with dlclose; null when no module is loaded there. Nothing is loaded anew.
+void* OpenLoadedModule(HMODULE module) {
+    if (!module) return nullptr;
+    ModuleSearch search;
+    search.base = reinterpret_cast<uintptr_t>(module);
+    dl_iterate_phdr(VisitModule, &search);
+    if (!search.found) return nullptr;
+    return dlopen(search.program ? nullptr : search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
 }
 
 }  // namespace
@@ -191,6 +225,69 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
         return FALSE;
     }
     *module = reinterpret_cast<HMODULE>(search.foundBase);
+    return TRUE;
+}
+
+// Linux: dlopen with RTLD_NOW | RTLD_LOCAL (every symbol bound at once, none offered to later
+// libraries); a C:\ path is mapped to its file, and a bare name is searched by the dynamic linker.
+// The handle is the library's load address, as GetModuleHandleExW gives it.
+HMODULE LoadLibraryW(LPCWSTR fileName) {
+    if (!fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string path;
+    try {
+        path = peekora::NativePath(fileName);
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    const uintptr_t base = BaseOfHandle(handle);
+    if (base == 0) {
+        dlclose(handle);
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(base);
+}
+
+// Linux: the symbol is looked up in the module and the libraries it depends on.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    void* handle = OpenLoadedModule(module);
+    if (!handle) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    void* address = dlsym(handle, name);
+    dlclose(handle);
+    if (!address) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(address);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    void* handle = OpenLoadedModule(module);
+    if (!handle) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    dlclose(handle);  // the reference OpenLoadedModule took
+    if (dlclose(handle) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     return TRUE;
 }
 

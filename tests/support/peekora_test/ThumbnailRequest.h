@@ -21,20 +21,22 @@ using peekora::RequestThumbnail;
 
 struct BitmapFacts {
     LONG width = 0;
-    LONG height = 0;               // as the bitmap reports it (positive: bottom-up)
+    LONG height = 0;               // as the DIB section's header has it (positive: bottom-up)
     std::vector<uint32_t> pixels;  // BGRA words in memory order
 };
 
 // Size and pixels of a 32-bit DIB section; width 0 when the handle is no such bitmap.
 inline BitmapFacts DescribeBitmap(HBITMAP bitmap) {
     BitmapFacts facts;
-    BITMAP info = {};
-    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(info), &info) == 0 || info.bmBits == nullptr ||
-        info.bmBitsPixel != 32) {
+    // The section's BITMAP always reports a positive height; its header keeps the row order.
+    DIBSECTION section = {};
+    const BITMAP& info = section.dsBm;
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(section), &section) != static_cast<int>(sizeof(section)) ||
+        info.bmBits == nullptr || info.bmBitsPixel != 32) {
         return facts;
     }
     facts.width = info.bmWidth;
-    facts.height = info.bmHeight;
+    facts.height = section.dsBmih.biHeight;
     const size_t count =
         static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight < 0 ? -info.bmHeight : info.bmHeight);
     facts.pixels.resize(count);

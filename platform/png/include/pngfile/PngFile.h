@@ -37,10 +37,10 @@ using PngSink = bool (*)(void* context, const uint8_t* bytes, size_t size);
 // when the sink refused a piece or libpng failed; libpng prints nothing either way.
 bool EncodeBgraPng(uint32_t width, uint32_t height, const uint8_t* const* rows, PngSink sink, void* context);
 
-// Writes the 32-bit bitmap as an 8-bit RGBA PNG, top row first (a bitmap with a positive
-// height stores its rows bottom-up). The picture goes to a new temporary file in the target's
-// folder (mode 0644 less the umask) that is then renamed over the target, so a reader sees the
-// old file or the whole new one. A regular file at the target is replaced; anything else there is
+// Writes the 32-bit DIB section as an 8-bit RGBA PNG, top row first in either row order
+// (peekora::PictureFromBitmap). The picture goes to a new temporary file in the target's folder
+// (mode 0644 less the umask) that is then renamed over the target, so a reader sees the old file
+// or the whole new one. A regular file at the target is replaced; anything else there is
 // left alone and refused. No temporary file remains after a failure. An empty regular file of
 // this user with no other name is the caller's own placeholder and is written in place, since a
 // caller may read it through a descriptor it holds. `error` gets the reason.
