@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/picture.h"
 #include "platform/sysinfo.h"
 #include "platform/unique.h"
 #include "shellclient/Adornment.h"
@@ -25,24 +26,16 @@ using Context = std::unique_ptr<cairo_t, ContextFree>;
 
 // The bitmap's pixels premultiplied into a new image surface, top row first.
 Surface SurfaceOfBitmap(HBITMAP bitmap) {
-    DIBSECTION dib{};
-    if (GetObjectW(bitmap, sizeof dib, &dib) < static_cast<int>(sizeof(BITMAP))) return nullptr;
-    const BITMAP& bm = dib.dsBm;
-    if (!bm.bmBits || bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight == 0 || bm.bmWidth > 4096 ||
-        std::abs(bm.bmHeight) > 4096 || bm.bmWidthBytes < bm.bmWidth * 4) {
-        return nullptr;
-    }
-    // The header keeps the sign the bitmap was made with: negative rows run top-down.
-    const bool topDown = dib.dsBmih.biSize != 0 && dib.dsBmih.biHeight < 0;
-    const int width = bm.bmWidth, height = std::abs(bm.bmHeight);
+    Picture picture;
+    if (!PictureFromBitmap(bitmap, &picture) || picture.width > 4096 || picture.height > 4096) return nullptr;
+    const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(surface.get());
     auto* out = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
-    const auto* bits = static_cast<const uint8_t*>(bm.bmBits);
+    const BYTE* in = picture.bgra.data();
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = bits + static_cast<size_t>(topDown ? y : height - 1 - y) * bm.bmWidthBytes;
         auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * stride);
         for (int x = 0; x < width; ++x, in += 4) {
             const uint32_t a = in[3];
@@ -54,35 +47,28 @@ Surface SurfaceOfBitmap(HBITMAP bitmap) {
     return surface;
 }
 
-// A new bottom-up bitmap with the surface's pixels, alpha made straight again.
+// A new bitmap with the surface's pixels, alpha made straight again.
 HBITMAP BitmapOfSurface(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) return nullptr;
+    Picture picture;
+    picture.width = static_cast<UINT>(cairo_image_surface_get_width(surface));
+    picture.height = static_cast<UINT>(cairo_image_surface_get_height(surface));
+    picture.bgra.resize(static_cast<size_t>(picture.width) * picture.height * 4);
     const auto* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
+    BYTE* out = picture.bgra.data();
+    for (UINT y = 0; y < picture.height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        auto* out = static_cast<uint8_t*>(bits) + static_cast<size_t>(height - 1 - y) * width * 4;
-        for (int x = 0; x < width; ++x, out += 4) {
+        for (UINT x = 0; x < picture.width; ++x, out += 4) {
             const uint32_t pixel = row[x], a = pixel >> 24;
             const auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
-            out[0] = static_cast<uint8_t>(straight(pixel & 0xFF));
-            out[1] = static_cast<uint8_t>(straight(pixel >> 8 & 0xFF));
-            out[2] = static_cast<uint8_t>(straight(pixel >> 16 & 0xFF));
-            out[3] = static_cast<uint8_t>(a);
+            out[0] = static_cast<BYTE>(straight(pixel & 0xFF));
+            out[1] = static_cast<BYTE>(straight(pixel >> 8 & 0xFF));
+            out[2] = static_cast<BYTE>(straight(pixel >> 16 & 0xFF));
+            out[3] = static_cast<BYTE>(a);
         }
     }
-    return bitmap;
+    return BitmapFromPicture(picture);
 }
 
 void Fill(cairo_t* cr, double x, double y, double w, double h, double r, double g, double b, double a = 1.0) {

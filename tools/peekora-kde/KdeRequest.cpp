@@ -3,13 +3,14 @@
 #include "KdeRequest.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "engine/Identifiers.h"
 #include "platform/com.h"
 #include "platform/fileapi.h"
 #include "platform/gdi.h"
+#include "platform/picture.h"
 #include "platform/unique.h"
 #include "shellclient/Adornment.h"
 #include "shellclient/HandlerLookup.h"
@@ -23,25 +24,13 @@ bool IsPeekoraHandler(const CLSID& clsid) {
                        [&](const HandlerIdentity& handler) { return handler.classId == clsid; });
 }
 
-// The bitmap's pixels, top row first; false for anything but a 32-bit DIB.
+// The bitmap's pixels, top row first in either row order; false for anything but a 32-bit DIB.
 bool CopyPixels(HBITMAP bitmap, KdePicture* picture) {
-    BITMAP bm{};
-    if (GetObjectW(bitmap, sizeof bm, &bm) < static_cast<int>(sizeof bm) || !bm.bmBits || bm.bmBitsPixel != 32 ||
-        bm.bmWidth <= 0 || bm.bmHeight == 0 || bm.bmWidthBytes < bm.bmWidth * 4) {
-        return false;
-    }
-    const bool bottomUp = bm.bmHeight > 0;
-    const auto width = static_cast<size_t>(bm.bmWidth);
-    const auto height = static_cast<size_t>(bottomUp ? bm.bmHeight : -bm.bmHeight);
-    const auto* bits = static_cast<const uint8_t*>(bm.bmBits);
-    picture->width = static_cast<uint32_t>(width);
-    picture->height = static_cast<uint32_t>(height);
-    picture->bgra.resize(width * height * 4);
-    for (size_t y = 0; y < height; ++y) {
-        const size_t stored = bottomUp ? height - 1 - y : y;
-        std::memcpy(picture->bgra.data() + y * width * 4, bits + stored * static_cast<size_t>(bm.bmWidthBytes),
-                    width * 4);
-    }
+    Picture read;
+    if (!PictureFromBitmap(bitmap, &read)) return false;
+    picture->width = read.width;
+    picture->height = read.height;
+    picture->bgra = std::move(read.bgra);
     return true;
 }
 
