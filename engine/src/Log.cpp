@@ -108,8 +108,12 @@ void LibavLogCallback(void* /*context*/, int /*level*/, const char* format, va_l
     va_end(copy);
 }
 
-void ApplyDebugSetting(bool debug) {
+void SetDebugSwitch(bool debug) {
     debugEnabled.store(debug, std::memory_order_relaxed);
+}
+
+void ApplyDebugSetting(bool debug) {
+    SetDebugSwitch(debug);
     // Installed on every load: another library of the process may have restored FFmpeg's
     // default callback when it was unloaded, and the last load decides for the process.
     av_log_set_callback(&LibavLogCallback);

@@ -45,7 +45,7 @@ void ThumbnailProvider::ReleaseSource() {
 
 void ThumbnailProvider::LoadSettings() {
     const bool debug = ReadEngineSettings(ThisServer().registryView, &settings);
-    ApplyDebugSetting(debug);
+    SetDebugSwitch(debug);
 }
 
 std::span<const peekora::InterfaceEntry<ThumbnailProvider>> ThumbnailProvider::Interfaces() {

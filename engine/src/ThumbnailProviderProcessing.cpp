@@ -17,6 +17,7 @@ HRESULT ThumbnailProvider::ProcessThumbnail(HBITMAP* bitmap) {
         // Nothing to read: the object was only given a path, or its request is over.
         if (source && source->Stream()) {
             source->StartBudget(RequestBudget());  // the request's time runs from here
+            ApplyDebugSetting(debugEnabled.load(std::memory_order_relaxed));  // FFmpeg's log joins ours
             result = MakeThumbnail(bitmap);
         }
     } catch (...) {

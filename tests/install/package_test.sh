@@ -92,6 +92,13 @@ copyright=$root/usr/share/doc/peekora/copyright
 [ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
   fail "the copyright file is not in the machine-readable format"
 
+# FFmpeg and cairo are loaded when first called, so no file names them as needed: the core package
+# must name their packages itself, or an installation could lack them.
+core_depends=$(dpkg-deb -f "$deb" Depends)
+for library in libavformat libavcodec libavutil libswscale libcairo; do
+  [[ "$core_depends" == *"$library"* ]] || fail "the core package does not depend on $library's package: $core_depends"
+done
+
 # The KDE package: the plugin and its documents, nothing else; made exactly where the plugin is.
 kde_debs=("$work"/out/peekora-kde_*.deb)
 if [ -z "$kde_plugin" ]; then

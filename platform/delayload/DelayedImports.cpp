@@ -1,0 +1,41 @@
+// The resolver of delayed imports, called by an entry whose slot is still empty.
+#include "DelayedImports.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void CannotResolve(const char* what) {
+    const char* reason = dlerror();
+    std::fprintf(stderr, "peekora: cannot load %s: %s\n", what, reason ? reason : "not found");
+    std::abort();
+}
+
+void* LoadedLibrary(const peekora::DelayedImportSet& set, uint32_t index) {
+    std::atomic<void*>& handle = set.libraryHandles[index];
+    if (void* loaded = handle.load(std::memory_order_acquire)) return loaded;
+    // Loaded as a library named at link time is: its functions bound as they are first called
+    // (binding all of FFmpeg's hundred-odd libraries at once would cost more than loading them),
+    // none offered to libraries loaded later. It stays loaded for the life of the process.
+    void* loaded = dlopen(set.libraries[index], RTLD_LAZY | RTLD_LOCAL);
+    if (!loaded) CannotResolve(set.libraries[index]);
+    void* expected = nullptr;
+    if (!handle.compare_exchange_strong(expected, loaded, std::memory_order_acq_rel)) {
+        dlclose(loaded);  // another thread loaded it first; keep one reference
+        return expected;
+    }
+    return loaded;
+}
+
+}  // namespace
+
+extern "C" void* PeekoraResolveDelayedImport(const peekora::DelayedImportSet* set, uint32_t index) {
+    const peekora::DelayedFunction& function = set->functions[index];
+    void* address = dlsym(LoadedLibrary(*set, function.library), function.name);
+    if (!address) CannotResolve(function.name);
+    __atomic_store_n(&set->slots[index], address, __ATOMIC_RELEASE);
+    return address;
+}
