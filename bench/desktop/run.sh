@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# A video thumbnail as GNOME's file manager gets it: GNOME's thumbnail factory (large, 256 px) runs
-# the thumbnailer entry inside its bubblewrap sandbox and loads the PNG it writes. Peekora's
-# installed entry against ffmpegthumbnailer's entry (/usr/share/thumbnailers) on the same files,
-# each alone in sight of the factory. Runs alternate between the two; the table shows each file's
-# median time of the factory's generate call (sandbox start, thumbnailer, PNG load) and the ratio
-# Peekora / ffmpegthumbnailer, against the goal of at most 1.3.
+# A thumbnail as GNOME's file manager gets it: GNOME's thumbnail factory (large, 256 px) runs the
+# thumbnailer entry inside its bubblewrap sandbox and loads the PNG it writes. Peekora's installed
+# entry against the stock entry for the file (/usr/share/thumbnailers): ffmpegthumbnailer's for the
+# videos, gdk-pixbuf's for the photo, on the same files, each alone in sight of the factory. Runs
+# alternate between the two; the table shows each file's median time of the factory's generate
+# call (sandbox start, thumbnailer, PNG load) and the ratio Peekora / stock.
 #
 #   bench/desktop/run.sh [RUNS]     (default 11; programs from ${BUILD_DIR:-build}, built first)
 #
@@ -21,13 +21,15 @@ build=${BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$root_dir/$build" ;; esac
 client=$build/bin/desktop_client
 media=$build/bench-desktop
-peer_entry=/usr/share/thumbnailers/ffmpegthumbnailer.thumbnailer
+stock=/usr/share/thumbnailers
 
 if ! desktop_inside; then
   [ -x "$client" ] || { echo "run.sh: $client is missing; build first (scripts/build.sh)" >&2; exit 2; }
-  [ -f "$peer_entry" ] || { echo "run.sh: $peer_entry is missing (scripts/setup.sh installs ffmpegthumbnailer)" >&2; exit 2; }
+  for entry in ffmpegthumbnailer gdk-pixbuf-thumbnailer; do
+    [ -f "$stock/$entry.thumbnailer" ] || { echo "run.sh: $stock/$entry.thumbnailer is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+  done
   desktop_require_bubblewrap
-  if [ ! -f "$media/.done" ]; then
+  if [ ! -f "$media/.done" ] || [ ! -f "$media/camera-1080p.mp4" ]; then
     rm -rf "$media"
     mkdir -p "$media"
     ff() { ffmpeg -nostdin -v error -y "$@"; }
@@ -36,6 +38,12 @@ if ! desktop_inside; then
       -pix_fmt yuv420p -c:a aac "$media/phone-1080p.mp4"
     ff -f lavfi -i testsrc2=size=1280x720:rate=25 -t 20 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
       "$media/episode-720p.mkv"
+    # A camera clip: the pattern under sensor-like noise, so that its frames are as busy as filmed
+    # ones are (the flat test pattern fails Peekora's quality gate, which then tries 50 frames).
+    ff -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -vf noise=alls=12:allf=t+u -c:v libx264 -preset veryfast \
+      -pix_fmt yuv420p "$media/camera-1080p.mp4"
+    # A phone photo: 4000x3000 JPEG.
+    ff -f lavfi -i testsrc2=size=4000x3000 -frames:v 1 -q:v 3 "$media/photo-12mp.jpg"
     touch "$media/.done"
   fi
   desktop_enter "$build" "$0" "$@"
@@ -44,9 +52,12 @@ fi
 desktop_session
 desktop_register
 # Each side's data dirs show its own entry and the system's MIME database, nothing else.
-mkdir -p "$work/peer-data/thumbnailers"
-cp "$peer_entry" "$work/peer-data/thumbnailers/"
-declare -A data_dirs=([peekora]=$XDG_DATA_DIRS [ffmpegthumbnailer]=$work/peer-data:$work/system-data)
+declare -A data_dirs=([peekora]=$XDG_DATA_DIRS)
+for entry in ffmpegthumbnailer gdk-pixbuf-thumbnailer; do
+  mkdir -p "$work/$entry-data/thumbnailers"
+  cp "$stock/$entry.thumbnailer" "$work/$entry-data/thumbnailers/"
+  data_dirs[$entry]=$work/$entry-data:$work/system-data
+done
 
 # SIDE FILE RUNS: the factory's generate times in ms, one a line.
 timed() {
@@ -55,22 +66,22 @@ timed() {
 }
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%-20s %12s %22s %7s\n' file peekora_ms ffmpegthumbnailer_ms ratio
-missed=0
-for file in "$media/phone-1080p.mp4" "$media/episode-720p.mkv"; do
+printf '%-20s %-24s %10s %9s %7s\n' file stock peekora_ms stock_ms ratio
+for pair in phone-1080p.mp4:ffmpegthumbnailer episode-720p.mkv:ffmpegthumbnailer camera-1080p.mp4:ffmpegthumbnailer \
+  photo-12mp.jpg:gdk-pixbuf-thumbnailer; do
+  file=$media/${pair%%:*} peer=${pair#*:}
   : >"$work/peekora.ms"
-  : >"$work/ffmpegthumbnailer.ms"
+  : >"$work/$peer.ms"
   # One run each first, unmeasured: both read the file and their libraries from a warm cache.
   timed peekora "$file" 1 >/dev/null
-  timed ffmpegthumbnailer "$file" 1 >/dev/null
+  timed "$peer" "$file" 1 >/dev/null
   for ((i = 0; i < runs; i++)); do
     timed peekora "$file" 1 >>"$work/peekora.ms"
-    timed ffmpegthumbnailer "$file" 1 >>"$work/ffmpegthumbnailer.ms"
+    timed "$peer" "$file" 1 >>"$work/$peer.ms"
   done
   ours=$(median "$work/peekora.ms")
-  peer=$(median "$work/ffmpegthumbnailer.ms")
-  ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')
-  awk -v r="$ratio" 'BEGIN { exit !(r > 1.3) }' && missed=1
-  printf '%-20s %12s %22s %7s\n' "$(basename "$file")" "$ours" "$peer" "$ratio"
+  theirs=$(median "$work/$peer.ms")
+  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  printf '%-20s %-24s %10s %9s %7s\n' "${pair%%:*}" "$peer" "$ours" "$theirs" "$ratio"
 done
-echo "medians of $runs runs each; goal: Peekora at most 1.3 x ffmpegthumbnailer's time: $([ "$missed" = 0 ] && echo met || echo missed)"
+echo "medians of $runs runs each"

@@ -2,6 +2,8 @@
 // FFmpeg's own messages included through LibavLogCallback.
 #include "engine/Log.h"
 
+#include "delayed/peekora_ffmpeg.h"
+
 #include "platform/debugapi.h"
 
 extern "C" {
@@ -127,6 +129,7 @@ void RestoreLibavLogging() {
     // default back (quiet); a library still loaded reinstalls its callback on its next load.
     if (callbackInstalled.exchange(false)) {
         av_log_set_level(AV_LOG_QUIET);
-        av_log_set_callback(&av_log_default_callback);
+        // FFmpeg's own default, not this library's entry for it, which goes away with the library.
+        av_log_set_callback(PEEKORA_IMPORTED_FUNCTION(peekora_ffmpeg, av_log_default_callback));
     }
 }

@@ -20,20 +20,38 @@ endif()
 # Without PEEKORA_DELAY_LOAD it is the PACKAGE target itself.
 function(peekora_add_delayed_imports name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PACKAGE" "LIBRARIES;DEPENDS")
+  # delayed/NAME.h: PEEKORA_IMPORTED_FUNCTION(NAME, function), the function's address in its own
+  # library, for an address handed to a library that may outlive the module (`&function` names
+  # the module's own entry, which goes away with the module).
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/delayed)
+  if(PEEKORA_DELAY_LOAD)
+    set(lookup "extern \"C\" __attribute__((visibility(\"hidden\"))) void* peekora_delayed_${name}_target(const char* function);
+#define PEEKORA_IMPORTED_FUNCTION_${name}(function) \\
+    reinterpret_cast<decltype(&function)>(peekora_delayed_${name}_target(#function))")
+  else()
+    set(lookup "#define PEEKORA_IMPORTED_FUNCTION_${name}(function) (&function)")
+  endif()
+  file(CONFIGURE OUTPUT ${out}/${name}.h CONTENT "// The functions of the set ${name}: written by DelayedImports.cmake.
+#pragma once
+
+${lookup}
+#ifndef PEEKORA_IMPORTED_FUNCTION
+#define PEEKORA_IMPORTED_FUNCTION(set, function) PEEKORA_IMPORTED_FUNCTION_##set(function)
+#endif
+")
   if(NOT PEEKORA_DELAY_LOAD)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${arg_PACKAGE})
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_BINARY_DIR})
     return()
   endif()
   set(script ${PEEKORA_DELAYLOAD_DIR}/make_delayed_imports.py)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/delayed)
-  file(MAKE_DIRECTORY ${out})
   add_custom_command(OUTPUT ${out}/${name}.S ${out}/${name}.cpp
     COMMAND Python3::Interpreter ${script} ${name} ${out} ${arg_LIBRARIES}
     DEPENDS ${script} ${arg_LIBRARIES} ${arg_DEPENDS}
     COMMENT "Writing the delayed imports of ${name}")
   add_library(${name} STATIC ${out}/${name}.S ${out}/${name}.cpp ${PEEKORA_DELAYLOAD_DIR}/DelayedImports.cpp)
-  target_include_directories(${name} PRIVATE ${PEEKORA_DELAYLOAD_DIR})
+  target_include_directories(${name} PRIVATE ${PEEKORA_DELAYLOAD_DIR} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
   get_target_property(includes ${arg_PACKAGE} INTERFACE_INCLUDE_DIRECTORIES)
   if(includes)
     target_include_directories(${name} SYSTEM INTERFACE ${includes})

@@ -7,8 +7,9 @@ For every function the libraries export, NAME.S gets an entry of that name (hidd
 that links the set has its own) that jumps through a slot. The slots start empty; the first call of
 an entry goes to the set's resolver, which loads the function's library by its SONAME and fills the
 slot, so later calls cost one load and one indirect jump. NAME.cpp holds the table the resolver
-reads: the libraries' SONAMEs and, in slot order, each function's name and library. Only the
-x86-64 System V calling convention is written here.
+reads: the libraries' SONAMEs and, in slot order, each function's name and library, and the set's
+lookup of a function's own address by name (delayed/NAME.h, written by CMake, declares it). Only
+the x86-64 System V calling convention is written here.
 """
 import os
 import re
@@ -76,7 +77,8 @@ def assembly(name, functions):
 def table(name, libraries, functions):
     out = [
         f"// Delayed imports of the set {name}: written by make_delayed_imports.py.",
-        '#include "DelayedImports.h"', "", "namespace {",
+        '#include "DelayedImports.h"', f'#include "delayed/{name}.h"', "", "#include <cstring>", "",
+        "namespace {",
         "constexpr const char* kLibraries[] = {" + ", ".join(f'"{soname}"' for soname in libraries) + "};",
         "constexpr peekora::DelayedFunction kFunctions[] = {",
     ]
@@ -88,8 +90,14 @@ def table(name, libraries, functions):
         f'extern "C" PEEKORA_DELAYED_HIDDEN const peekora::DelayedImportSet peekora_delayed_{name};',
         f"const peekora::DelayedImportSet peekora_delayed_{name} = {{kLibraries, libraryHandles, kFunctions,",
         f"                                                       peekora_delayed_{name}_slots}};", "",
+        f'void* peekora_delayed_{name}_target(const char* function) {{',
+        "    for (uint32_t i = 0; i < std::size(kFunctions); ++i) {",
+        "        if (std::strcmp(kFunctions[i].name, function) == 0) {",
+        f"            return PeekoraResolveDelayedImport(&peekora_delayed_{name}, i);",
+        "        }", "    }", "    return nullptr;", "}", "",
     ]
     return "\n".join(out)
+
 
 
 def main():

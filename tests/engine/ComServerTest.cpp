@@ -153,8 +153,9 @@ TEST_F(ComServerTest, AnIdleLibraryIsUnloadedAndLeavesFfmpegLoggingSafe) {
     av_log(nullptr, AV_LOG_ERROR, "after unload\n");
     EXPECT_EQ(std::string::npos, root.DebugOutput().find("after unload"));
 
-    // Loading it again brings the callback back.
-    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, path, 32));
+    // Loading it again brings the callback back with the next request that reaches processing
+    // (another file: the second-level cache answers the first one without FFmpeg).
+    ASSERT_EQ(S_OK, Request(RequestProtocol::NamedStream, MakeFile("other.bin", {2}), 32));
     av_log(nullptr, AV_LOG_ERROR, "loaded again\n");
     EXPECT_NE(std::string::npos, root.DebugOutput().find("Peekora: loaded again\r\n"));
 }

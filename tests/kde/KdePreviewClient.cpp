@@ -7,10 +7,11 @@
 //       failed <file> <MIME type> - <worker>
 //     <worker> lists the process ids of the running thumbnail workers after the file ("-": none),
 //     so that the test sees whether a file took the worker down.
-//   kde_preview_client time SIZE PLUGIN_ID RUNS FILE
-//     RUNS preview jobs for FILE, the shared cache emptied before each, so that the worker makes
-//     the thumbnail every time. Prints per run, tab-separated: the job's milliseconds, and the
-//     resident memory (KiB) of the thumbnail worker afterwards ("-" when none is running).
+//   kde_preview_client time SIZE PLUGIN_ID[,PLUGIN_ID...] RUNS FILE
+//     RUNS rounds of one preview job for FILE per plugin named, each with only that plugin enabled
+//     and the shared cache emptied first, so that a worker makes the thumbnail every time. Prints
+//     per job, tab-separated: the plugin, the job's milliseconds, and the resident memory (KiB) of
+//     the thumbnail workers afterwards ("-" when none is running).
 //   kde_preview_client plugins
 //     One line per thumbnail plugin KDE finds: its identifier, then its MIME types.
 // Exit status 0 when every file got a picture, 1 otherwise, 2 for a usage error or a timeout.
@@ -109,24 +110,25 @@ int Previews(int size, const QString& outDir, const QString& plugin, const QStri
     return status;
 }
 
-int Times(int size, const QString& plugin, int runs, const QString& file) {
+int Times(int size, const QString& plugins, int runs, const QString& file) {
     QTextStream out(stdout);
-    const QStringList enabled{plugin};
     const KFileItem item(QUrl::fromLocalFile(file));
     const QString cache =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails");
     for (int run = 0; run < runs; ++run) {
-        QDir(cache).removeRecursively();
-        QPixmap picture;
-        QElapsedTimer timer;
-        timer.start();
-        if (!RunPreviewJob(item, size, enabled, &picture)) return 2;
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        if (picture.isNull()) {
-            std::fprintf(stderr, "no thumbnail of %s from %s\n", qPrintable(file), qPrintable(plugin));
-            return 1;
+        for (const QString& plugin : plugins.split(QLatin1Char(','))) {
+            QDir(cache).removeRecursively();
+            QPixmap picture;
+            QElapsedTimer timer;
+            timer.start();
+            if (!RunPreviewJob(item, size, QStringList{plugin}, &picture)) return 2;
+            const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            if (picture.isNull()) {
+                std::fprintf(stderr, "no thumbnail of %s from %s\n", qPrintable(file), qPrintable(plugin));
+                return 1;
+            }
+            out << plugin << "\t" << QString::number(ms, 'f', 1) << "\t" << WorkerMemory() << Qt::endl;
         }
-        out << QString::number(ms, 'f', 1) << "\t" << WorkerMemory() << Qt::endl;
     }
     return 0;
 }
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: kde_preview_client previews SIZE OUT_DIR PLUGIN_ID FILE...\n"
-                 "       kde_preview_client time SIZE PLUGIN_ID RUNS FILE\n"
+                 "       kde_preview_client time SIZE PLUGIN_ID[,PLUGIN_ID...] RUNS FILE\n"
                  "       kde_preview_client plugins\n");
     return 2;
 }
