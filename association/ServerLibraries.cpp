@@ -1,8 +1,6 @@
 // The servers of each family and the call of a server library's registration export.
 #include "ServerLibraries.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +8,10 @@
 
 #include "engine/Identifiers.h"
 #include "platform/com.h"
+#include "platform/fileapi.h"
 #include "platform/registry.h"
+#include "platform/sysinfo.h"
+#include "platform/unique.h"
 #include "swfcontrol/ShockwaveFlash.h"
 
 namespace peekora::conf {
@@ -69,16 +70,15 @@ HRESULT CallServerRegistration(const std::string& library, bool unregister, std:
     }
     const std::string path = resolved;
     std::free(resolved);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        *outcome = "LoadLibrary(\"" + library + "\") failed: " + dlerror();
+    const UniqueHModule module(LoadLibraryW(FromUtf8(path).c_str()));
+    if (!module) {
+        *outcome = "LoadLibrary(\"" + library + "\") failed: " + LastLoadLibraryError();
         return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     }
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    auto function = reinterpret_cast<ServerFunction>(dlsym(handle, entry));
+    auto function = reinterpret_cast<ServerFunction>(GetProcAddress(module.Get(), entry));
     if (function == nullptr) {
         *outcome = std::string(entry) + " was not found in " + BaseName(library) + ".";
-        dlclose(handle);
         return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -86,7 +86,6 @@ HRESULT CallServerRegistration(const std::string& library, bool unregister, std:
     CoUninitialize();
     *outcome = std::string(entry) + " in " + BaseName(library) +
                (SUCCEEDED(hr) ? " succeeded." : " failed with error code " + Hex(hr) + ".");
-    dlclose(handle);
     return hr;
 }
 

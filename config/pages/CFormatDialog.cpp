@@ -15,6 +15,7 @@
 
 #include "ExtensionRules.h"
 #include "platform/registry.h"
+#include "resources/Resource.h"
 #include "shell/COpenFolderDialog.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PluralRules.h"
@@ -25,42 +26,8 @@
 namespace peekora::conf {
 namespace {
 
-// Control numbers shared by the three templates.
-enum : int {
-    kSelectAll = 1020,
-    kSelectNone = 1021,
-    kEdit = 1014,
-    kAdd = 1023,
-    kRemove = 1024,
-    kList = 1005,
-    kBrowse = 1025,
-    kRecursive = 1012,
-    kRemoveAll = 1077,
-    kStatus = 1078,
-    kProgress = 1079,
-    kCount = 1081,
-    kStop = 1080,
-    kRestore = 1022,
-    kApply = 1066,
-};
-
-// Strings of the pages.
-enum : int {
-    kApplied = 108,
-    kRecursiveTip = 151,
-    kBrowseTip = 241,
-    kEditTitle = 243,
-    kEditTip = 244,
-    kRestoreTip = 245,
-    kRestoreQuestion = 246,
-    kUnknownVersion = 247,
-    kRestored = 248,
-    kInvalidExtension = 251,
-    kFailedExtensions = 252,
-    kStopScanForLanguage = 265,
-};
-
-constexpr int kFoundFamily = 3;  // "Found and added %i unknown extension(s)"
+using namespace resource::formats;
+using namespace resource::text;
 
 // Shown while scanning, in place of the list's controls.
 constexpr int kScanControls[] = {kStatus, kProgress, kCount, kStop};
@@ -197,7 +164,7 @@ void CFormatDialog::OnInitDialog() {
     SetScanningState(false);
 
     AddToolTip(kBrowse, kBrowseTip);
-    AddToolTip(kRecursive, kRecursiveTip);
+    AddToolTip(kRecursive, kSubfoldersTip);
     AddToolTip(kEdit, kEditTip);
     AddToolTip(kAdd, kEditTip);
     AddToolTip(kRestore, kRestoreTip);
@@ -513,7 +480,8 @@ void CFormatDialog::OnScanFinished(unsigned generation, const std::vector<std::w
     }
     scanning_ = false;
     SetScanningState(false);
-    SuccessBox(this, SelectPluralForm(kPluralFamilies[kFoundFamily], static_cast<uint64_t>(added)), {int64_t{added}});
+    SuccessBox(this, SelectPluralForm(kPluralFamilies[resource::counted::kFound], static_cast<uint64_t>(added)),
+               {int64_t{added}});
 }
 
 QString CFormatDialog::ToolTipTitle(int controlId) const {

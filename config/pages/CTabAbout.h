@@ -2,6 +2,7 @@
 // the product's link and the line naming the codec library.
 #pragma once
 
+#include "resources/Resource.h"
 #include "shell/CDialog.h"
 
 namespace peekora::conf {
@@ -9,7 +10,7 @@ namespace peekora::conf {
 class CTabAbout : public CDialog {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 108;
+    static constexpr int kTemplate = resource::about_page::kTemplate;
     explicit CTabAbout(QWidget* parent = nullptr);
 };
 

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/unique.h"
+#include "resources/Resource.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PluralRules.h"
 #include "shell/RegistryValues.h"
@@ -26,17 +27,9 @@
 namespace peekora::conf {
 namespace {
 
-enum : int { kFix = 1084, kDebug = 1066, kApply = 1067 };
-enum : int {
-    kWriteFailed = 106,
-    kApplied = 108,
-    kNotOnXp = 173,
-    kBorderStyles = 253,
-    kFixTip = 254,
-    kFixTitle = 255,
-    kNothingToFix = 256,
-};
-constexpr int kFixedFamily = 6;  // "Found and fixed %1!i! badly set format(s): %2!s!."
+using namespace resource::advanced;
+using namespace resource::text;
+using namespace resource::image;
 
 const wchar_t* const kTreatment = L"Treatment";
 const wchar_t* const kTypeOverlay = L"TypeOverlay";
@@ -112,25 +105,25 @@ void DrawTypeIcon(QPainter& p) {
 }  // namespace
 
 const CTabAdvanced::Type CTabAdvanced::kTypes[3] = {
-    {L"audio", 1155, 1156, 1160, &AudioFamily},
-    {L"image", 1157, 1158, 1161, &ImageFamily},
-    {L"video", 1153, 1154, 1159, &VideoFamily},
+    {L"audio", kAudioList, kAudioTypeIcon, kAudioPreview, &AudioFamily},
+    {L"image", kImageList, kImageTypeIcon, kImagePreview, &ImageFamily},
+    {L"video", kVideoList, kVideoTypeIcon, kVideoPreview, &VideoFamily},
 };
 
 CTabAdvanced::CTabAdvanced(QWidget* parent, SystemVersion version)
     : CToolTipDialog(kTemplate, parent), version_(version) {}
 
 int CTabAdvanced::PreviewNumber(int style, bool typeIcon, const SystemVersion& version) {
-    int number = 170;  // Disabled, or no selection
+    int number = kNoAdornmentPreview;  // Disabled, or no selection
     switch (style) {
         case kDropShadow:
-            number = 161;
+            number = kDropShadowPreview;
             break;
         case kPhotoFrame:
-            number = version.PreVista() || version.Vista() ? 164 : 166;
+            number = version.PreVista() || version.Vista() ? kPhotoFramePreview : kLaterPhotoFramePreview;
             break;
         case kVideoReel:
-            number = 168;
+            number = kVideoReelPreview;
             break;
         default:
             break;
@@ -143,17 +136,21 @@ QImage CTabAdvanced::DrawPreview(int number) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const int base = number - (number == 162 || number == 165 || number == 167 || number == 169 || number == 171);
+    // The preview with the type's icon is the number after the one without.
+    const bool typeIcon = number == kDropShadowPreview + 1 || number == kPhotoFramePreview + 1 ||
+                          number == kLaterPhotoFramePreview + 1 || number == kVideoReelPreview + 1 ||
+                          number == kNoAdornmentPreview + 1;
+    const int base = number - (typeIcon ? 1 : 0);
     const QRectF sample(4, 10, 40, 28);
     switch (base) {
-        case 161:  // drop shadow: a light square with a thin grey border, the picture shadowed
+        case kDropShadowPreview:  // drop shadow: a light square with a thin grey border, the picture shadowed
             p.fillRect(QRectF(1, 1, 46, 46), QColor(246, 246, 246));
             p.setPen(QColor(170, 170, 170));
             p.drawRect(QRectF(1.5, 1.5, 45, 45));
             p.fillRect(sample.translated(2, 2), QColor(0, 0, 0, 70));
             DrawSample(p, sample);
             break;
-        case 164: {  // photo frame: white border with a soft shadow
+        case kPhotoFramePreview: {  // photo frame: white border with a soft shadow
             for (int i = 3; i >= 1; --i)
                 p.fillRect(sample.adjusted(-3, -3, 3, 3).translated(i, i), QColor(0, 0, 0, 30));
             p.fillRect(sample.adjusted(-3, -3, 3, 3), Qt::white);
@@ -162,13 +159,13 @@ QImage CTabAdvanced::DrawPreview(int number) {
             DrawSample(p, sample);
             break;
         }
-        case 166:  // photo frame, later systems: a dark line along the right and bottom edges
+        case kLaterPhotoFramePreview:  // photo frame, later systems: a dark line along the right and bottom edges
             DrawSample(p, sample);
             p.setPen(QPen(QColor(40, 40, 40), 1.5));
             p.drawLine(QPointF(sample.right() + 0.75, sample.top() + 1), sample.bottomRight() + QPointF(0.75, 0.75));
             p.drawLine(QPointF(sample.left() + 1, sample.bottom() + 0.75), sample.bottomRight() + QPointF(0.75, 0.75));
             break;
-        case 168: {  // film strip with sprocket holes
+        case kVideoReelPreview: {  // film strip with sprocket holes
             const QRectF strip(2, 6, 44, 36);
             p.fillRect(strip, QColor(25, 25, 25));
             p.setPen(Qt::NoPen);
@@ -203,7 +200,7 @@ void CTabAdvanced::OnInitDialog() {
     if (version_.PreVista()) {
         Item(kFix)->setEnabled(false);
     } else {
-        AddToolTip(kFix, kFixTip, kNotOnXp);
+        AddToolTip(kFix, kFixTip, kNotWithThumbsDb);
     }
     connect(ItemAs<QPushButton>(kFix), &QPushButton::clicked, this, [this] { FixThumbnailTypes(); });
     connect(ItemAs<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
@@ -281,7 +278,7 @@ void CTabAdvanced::Apply() {
 
 void CTabAdvanced::FixThumbnailTypes() {
     if (version_.PreVista()) {
-        InformationBox(this, kNotOnXp);
+        InformationBox(this, kNotWithThumbsDb);
         return;
     }
     int count = 0;
@@ -300,7 +297,7 @@ void CTabAdvanced::FixThumbnailTypes() {
         return;
     }
     FormatAssociator::NotifyAssociationsChanged();
-    SuccessBox(this, SelectPluralForm(kPluralFamilies[kFixedFamily], static_cast<uint64_t>(count)),
+    SuccessBox(this, SelectPluralForm(kPluralFamilies[resource::counted::kFixed], static_cast<uint64_t>(count)),
                {int64_t{count}, fixed.join(QStringLiteral(", "))});
 }
 

@@ -11,6 +11,7 @@
 #include "FormatFamily.h"
 #include "IRegSerializable.h"
 #include "SystemVersion.h"
+#include "resources/Resource.h"
 #include "shell/CToolTipDialog.h"
 
 namespace peekora::conf {
@@ -24,7 +25,7 @@ public:
 class CTabAdvanced : public CToolTipDialog, public IRegSerializable {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 109;
+    static constexpr int kTemplate = resource::advanced::kTemplate;
     enum BorderStyle { kDisabled = 0, kDropShadow = 1, kPhotoFrame = 2, kVideoReel = 3 };
 
     explicit CTabAdvanced(QWidget* parent = nullptr, SystemVersion version = SystemVersion::Current());
@@ -41,7 +42,8 @@ public:
 
     // The preview picture number for a border style (-1: no selection) and the icon choice.
     static int PreviewNumber(int style, bool typeIcon, const SystemVersion& version);
-    // The 48 × 48 preview of picture `number` (161 to 171), drawn.
+    // The 48 × 48 preview of picture `number` (one of the resource::image::k...Preview numbers, or
+    // the number after one, with the type icon), drawn.
     static QImage DrawPreview(int number);
 
 protected:

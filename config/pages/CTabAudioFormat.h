@@ -2,13 +2,14 @@
 #pragma once
 
 #include "CFormatDialog.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 
 class CTabAudioFormat : public CFormatDialog {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 157;
+    static constexpr int kTemplate = resource::formats::kAudioTemplate;
     explicit CTabAudioFormat(QWidget* parent = nullptr);
 };
 

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "CFormatDialog.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 
 class CTabImageFormat : public CFormatDialog {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 158;
+    static constexpr int kTemplate = resource::formats::kImageTemplate;
     explicit CTabImageFormat(QWidget* parent = nullptr);
 };
 

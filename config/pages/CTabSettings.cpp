@@ -11,6 +11,7 @@
 
 #include "DesktopSync.h"
 #include "engine/Identifiers.h"
+#include "resources/Resource.h"
 #include "shell/CSpinButton.h"
 #include "shell/FormatText.h"
 #include "shell/MessageBoxes.h"
@@ -20,50 +21,8 @@
 namespace peekora::conf {
 namespace {
 
-// Control numbers of the page's template.
-enum : int {
-    kWizardSlider = 1006,
-    kSpeedLabel = 1031,
-    kQualityLabel = 1032,
-    kCustomize = 1027,
-    kLuminance = 1007,
-    kUpperSlider = 1010,
-    kLowerSlider = 1011,
-    kUpperLabel = 1037,
-    kLowerLabel = 1038,
-    kDarkLabel = 1035,
-    kBrightLabel = 1036,
-    kEntropy = 1028,
-    kEntropySlider = 1013,
-    kEntropyLabel = 1041,
-    kLowLabel = 1039,
-    kHighLabel = 1040,
-    kScalingSlider = 1066,
-    kScalingLabel = 1054,
-    kScalingSpeed = 1067,
-    kScalingQuality = 1068,
-    kPositionSlider = 1019,
-    kPositionLabel = 1047,
-    kBeginningLabel = 1045,
-    kEndLabel = 1046,
-    kRetryLabel = 1044,
-    kRetryEdit = 1029,
-    kRetrySpin = 1015,
-    kCoverArt = 1083,
-    kApply = 1023,
-};
-
-// Strings of the page.
-enum : int {
-    kUpperFormat = 103,
-    kLowerFormat = 104,
-    kPositionFormat = 105,
-    kWriteFailed = 106,
-    kApplied = 108,
-    kScalingMethods = 138,
-    kScalingFormat = 142,
-    kLevelNames = 143,
-};
+using namespace resource::settings;
+using namespace resource::text;
 
 constexpr std::array<int, 3> kWizardControls = {kWizardSlider, kSpeedLabel, kQualityLabel};
 constexpr std::array<int, 14> kUserControls = {
@@ -130,16 +89,16 @@ void CTabSettings::OnInitDialog() {
     Slider(kScalingSlider)->setRange(0, std::max(0, static_cast<int>(scalingMethods_.size()) - 1));
     Slider(kScalingSlider)->setPageStep(1);
 
-    AddToolTip(kLuminance, 139);
-    AddToolTip(kLowerSlider, 139);
-    AddToolTip(kUpperSlider, 139);
-    AddToolTip(kEntropy, 140);
-    AddToolTip(kEntropySlider, 140);
-    AddToolTip(kScalingSlider, 141);
-    AddToolTip(kPositionSlider, 147);
-    AddToolTip(kRetryEdit, 149);
-    AddToolTip(kRetrySpin, 149);
-    AddToolTip(kCoverArt, 181);
+    AddToolTip(kLuminance, kLuminanceTip);
+    AddToolTip(kLowerSlider, kLuminanceTip);
+    AddToolTip(kUpperSlider, kLuminanceTip);
+    AddToolTip(kEntropy, kEntropyTip);
+    AddToolTip(kEntropySlider, kEntropyTip);
+    AddToolTip(kScalingSlider, kScalingTip);
+    AddToolTip(kPositionSlider, kPositionTip);
+    AddToolTip(kRetryEdit, kRetryTip);
+    AddToolTip(kRetrySpin, kRetryTip);
+    AddToolTip(kCoverArt, kCoverArtTip);
 
     connect(Check(kCustomize), &QCheckBox::clicked, this, [this] { UpdateCustomizeState(); });
     connect(Check(kLuminance), &QCheckBox::clicked, this, [this] { ApplyLuminanceRule(); });
@@ -172,19 +131,19 @@ QString CTabSettings::ToolTipTitle(int controlId) const {
         case kLuminance:
         case kUpperSlider:
         case kLowerSlider:
-            return Resources::String(144);
+            return Resources::String(kLuminanceTitle);
         case kEntropySlider:
         case kEntropy:
-            return Resources::String(145);
+            return Resources::String(kEntropyTitle);
         case kRetrySpin:
         case kRetryEdit:
-            return Resources::String(150);
+            return Resources::String(kRetryTitle);
         case kPositionSlider:
-            return Resources::String(148);
+            return Resources::String(kPositionTitle);
         case kScalingSlider:
-            return Resources::String(146);
+            return Resources::String(kScalingTitle);
         case kCoverArt:
-            return Resources::String(183);
+            return Resources::String(kCoverArtTitle);
         default:
             return {};
     }

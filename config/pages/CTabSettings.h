@@ -9,6 +9,7 @@
 
 #include "IRegSerializable.h"
 #include "ScalingMethods.h"
+#include "resources/Resource.h"
 #include "shell/CToolTipDialog.h"
 
 class QCheckBox;
@@ -28,7 +29,7 @@ public:
 class CTabSettings : public CToolTipDialog, public IRegSerializable {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 105;
+    static constexpr int kTemplate = resource::settings::kTemplate;
     explicit CTabSettings(QWidget* parent = nullptr);
 
     // Writes the eleven values in order; each must reach both registry views. The first failure

@@ -20,6 +20,7 @@
 #include "TestPanels.h"
 #include "engine/Identifiers.h"
 #include "handlerkeys/RegistryHelpers.h"
+#include "resources/Resource.h"
 #include "shell/FormatText.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PluralRules.h"
@@ -43,53 +44,11 @@
 namespace peekora::conf {
 namespace {
 
-enum Control {
-    kModeCached = 1070,
-    kModeSystem = 1071,
-    kModeOutput = 1072,
-    kTargetZone = 1065,
-    kLeftFrame = 1073,
-    kRightFrame = 1074,
-    kLeftPanel = 1049,
-    kRightPanel = 1063,
-    kSizeLabel = 1080,
-    kSizeBox = 1082,
-    kRecursive = 1057,
-    kFillCache = 1051,
-    kNetworkDrives = 1160,
-    kForceUpdate = 1058,
-    kClearCache = 1048,
-    kRecurseCache = 1056,
-    kStatus = 1062,
-    kProgress = 1060,
-    kCounter = 1077,
-    kStop = 1064,
-};
+using namespace resource::testing;
+using namespace resource::text;
+namespace counted = resource::counted;
 
 constexpr int kModeButtons[] = {kModeCached, kModeSystem, kModeOutput};
-
-// Plural families (PluralRules.h) used by the summaries.
-constexpr int kFoldersFamily = 0;
-constexpr int kSubfoldersFamily = 1;
-constexpr int kShellUpdatedFamily = 2;
-constexpr int kDetectedFamily = 4;
-constexpr int kProcessedFamily = 5;
-constexpr int kOutputFamily = 7;
-
-constexpr int kLiveTestingStopped = 137;
-constexpr int kFillingStopped = 167;
-constexpr int kTotalTime = 174;
-constexpr int kSelectSize = 193;
-constexpr int kLeftAlone = 257;
-constexpr int kCannotInvokeCache = 122;
-constexpr int kScanningDrive = 172;
-constexpr int kCacheCleared = 126;
-constexpr int kNotOnThisSystem = 173;
-constexpr int kClearQuestion = 258;
-constexpr int kNotCleared = 259;
-constexpr int kStopForLanguage = 262;
-constexpr int kCountingCache = 263;
-constexpr int kClearingCache = 264;
 
 const wchar_t* const kShellExplorerKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer";
 constexpr int kSizeChoices[] = {64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 256};
@@ -120,8 +79,8 @@ QString PluralText(int family, uint64_t count, std::initializer_list<FormatArgum
 }
 
 QString DetectedAndProcessed(uint64_t detected, uint64_t processed) {
-    return PluralText(kDetectedFamily, detected, {static_cast<int64_t>(detected)}) +
-           PluralText(kProcessedFamily, processed, {static_cast<int64_t>(processed)});
+    return PluralText(counted::kDetected, detected, {static_cast<int64_t>(detected)}) +
+           PluralText(counted::kProcessed, processed, {static_cast<int64_t>(processed)});
 }
 
 }  // namespace
@@ -175,7 +134,9 @@ void CTabTest::OnInitDialog() {
 
     const bool preVista = version_.PreVista();
     Item(kRecurseCache)->setVisible(preVista);
-    if (version_.EightOrLater()) ItemAs<QLabel>(kLeftPanel)->setPixmap(Resources::Bitmap(153));
+    if (version_.EightOrLater()) {
+        ItemAs<QLabel>(kLeftPanel)->setPixmap(Resources::Bitmap(resource::image::kLockedPanel));
+    }
 
     auto* size = ItemAs<QComboBox>(kSizeBox);
     for (int choice : kSizeChoices) size->addItem(QString::number(choice));
@@ -216,18 +177,18 @@ void CTabTest::OnInitDialog() {
     bindBox(kNetworkDrives, L"IncludeNetworkDrive", std::nullopt);
     bindBox(kRecurseCache, L"RecurseCache", true);
 
-    const int lockNote = preVista ? 164 : 160;
-    AddToolTip(kRecursive, 151);
-    AddToolTip(kRecurseCache, 151);
-    AddToolTip(kModeCached, 165);
-    AddToolTip(kModeSystem, 166);
-    AddToolTip(kModeOutput, 191);
-    AddToolTip(kSizeBox, 168);
-    AddToolTip(kFillCache, 170, 173);
-    AddToolTip(kNetworkDrives, 199);
-    AddToolTip(kForceUpdate, 171);
-    AddToolTip(kLeftPanel, 120, lockNote);
-    AddToolTip(kRightPanel, 120, lockNote);
+    const int lockNote = preVista ? kThumbsDbNote : kFreshInstallNote;
+    AddToolTip(kRecursive, kSubfoldersTip);
+    AddToolTip(kRecurseCache, kSubfoldersTip);
+    AddToolTip(kModeCached, kModeCachedTip);
+    AddToolTip(kModeSystem, kModeSystemTip);
+    AddToolTip(kModeOutput, kModeOutputTip);
+    AddToolTip(kSizeBox, kSizeTip);
+    AddToolTip(kFillCache, kFillCacheTip, kNotWithThumbsDb);
+    AddToolTip(kNetworkDrives, kNetworkDrivesTip);
+    AddToolTip(kForceUpdate, kForceUpdateTip);
+    AddToolTip(kLeftPanel, kTargetZoneTip, lockNote);
+    AddToolTip(kRightPanel, kTargetZoneTip, lockNote);
     AddToolTip(kClearCache, lockNote);
 
     connect(ItemAs<QPushButton>(kStop), &QPushButton::clicked, this, &CTabTest::Stop);
@@ -265,9 +226,9 @@ QString CTabTest::ToolTipTitle(int controlId) const {
             return ItemAs<QAbstractButton>(kRecursive)->text().remove('&');
         case kLeftPanel:
         case kRightPanel:
-            return Resources::String(119);
+            return Resources::String(kTargetZoneTitle);
         case kSizeBox:
-            return Resources::String(169);
+            return Resources::String(kSizeTitle);
         default:
             return {};
     }
@@ -297,7 +258,8 @@ void CTabTest::SelectMode(Mode mode) {
 
 void CTabTest::OnModeClicked(Mode mode) {
     WriteToolValue(L"TestingMode", static_cast<DWORD>(mode));
-    static constexpr int kCaptions[3][2] = {{118, 161}, {162, 163}, {188, 188}};
+    static constexpr int kCaptions[3][2] = {
+        {kCachedCaption, kGeneratedCaption}, {kSystemCaption, kPeekoraCaption}, {kOutputCaption, kOutputCaption}};
     ItemAs<QGroupBox>(kLeftFrame)->setTitle(Resources::String(kCaptions[mode][0]));
     ItemAs<QGroupBox>(kRightFrame)->setTitle(Resources::String(kCaptions[mode][1]));
     const bool sizeShown = version_.PreVista() || mode == kOutputToFile;
@@ -367,7 +329,7 @@ std::vector<std::wstring> CTabTest::DrivesToFill() const {
 }
 
 void CTabTest::FillCache() {
-    if (version_.PreVista()) return InformationBox(this, kNotOnThisSystem);
+    if (version_.PreVista()) return InformationBox(this, kNotWithThumbsDb);
     if (IsBusy() || GetLogicalDrives() == 0) return;
     std::vector<std::wstring> roots = DrivesToFill();
     fillMode_ = true;
@@ -420,9 +382,9 @@ void CTabTest::OnCachePurged(const WorkerMessage& message) {
     switch (outcome) {
         case 0:
             return SuccessBox(this, kCacheCleared);
-        case kClearingStillRunningText:
-            return InformationBox(this, kClearingStillRunningText);
-        case kCannotInvokeCacheText:
+        case kClearingStillRunning:
+            return InformationBox(this, kClearingStillRunning);
+        case kCannotInvokeCache:
             return ErrorBox(this, kCannotInvokeCache);
         default:
             return ErrorBox(this, kNotCleared, {static_cast<int64_t>(message.first), Resources::String(outcome)});
@@ -573,8 +535,8 @@ void CTabTest::OnMessage(WorkerMessage& message) {
             JoinWorker();
             if (message.summary) {
                 ShowSummary(*message.summary, message.kind == WorkerMessageKind::OutputFileFinished
-                                                  ? kOutputFamily
-                                                  : kShellUpdatedFamily);
+                                                  ? counted::kOutput
+                                                  : counted::kShellUpdated);
             }
             SetBusy(false);
             return;
@@ -636,10 +598,10 @@ void CTabTest::ShowStopped(uint64_t detected, uint64_t processed, int firstText)
 
 void CTabTest::ShowSummary(const SummaryRecord& summary, int secondFamily) {
     const QString suffix =
-        IsRecursive() && summary.folders > 1 ? Resources::String(SelectPluralForm(kPluralFamilies[kSubfoldersFamily],
-                                                                                  summary.folders))
-                                             : QString();
-    QString text = PluralText(kFoldersFamily, summary.folders, {static_cast<int64_t>(summary.folders), suffix}) +
+        IsRecursive() && summary.folders > 1
+            ? Resources::String(SelectPluralForm(kPluralFamilies[counted::kSubfolders], summary.folders))
+            : QString();
+    QString text = PluralText(counted::kFolders, summary.folders, {static_cast<int64_t>(summary.folders), suffix}) +
                    PluralText(secondFamily, summary.files, {static_cast<int64_t>(summary.files)}) +
                    FormatText(Resources::String(kTotalTime), {summary.elapsed});
     if (!summary.refused.empty()) {

@@ -15,6 +15,7 @@
 #include "CDragDropStatic.h"
 #include "IDragDropManager.h"
 #include "SystemVersion.h"
+#include "resources/Resource.h"
 #include "shell/CToolTipDialog.h"
 #include "workers/RefreshJob.h"
 
@@ -27,7 +28,7 @@ class WorkerMessage;
 class CTabTest : public CToolTipDialog, public IDragDropManager {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 107;
+    static constexpr int kTemplate = resource::testing::kTemplate;
     enum Mode { kCachedVsGenerated = 0, kSystemVsPeekora = 1, kOutputToFile = 2 };
 
     explicit CTabTest(QWidget* parent = nullptr, SystemVersion version = SystemVersion::Current());
@@ -66,7 +67,7 @@ public:
     bool EndJobForLanguageChange();
     // Replaces the System vs. PK mode's direct rendering (tests watch where and when it runs).
     void SetDirectRenderer(DirectRenderer renderer) { directRenderer_ = std::move(renderer); }
-    // What the panels show now (left: 1049, right: 1063).
+    // What the panels show now (left: resource::testing::kLeftPanel, right: kRightPanel).
     QImage LeftPicture() const;
     QImage RightPicture() const;
     // The size box's number as the job would read it.

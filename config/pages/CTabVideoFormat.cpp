@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "ExtensionRules.h"
+#include "resources/Resource.h"
 #include "shell/MessageBoxes.h"
 #include "shell/Resources.h"
 #include "ServerLibraries.h"
@@ -13,7 +14,7 @@
 namespace peekora::conf {
 namespace {
 
-enum : int { kInformationTitle = 121, kFlashTip = 249, kFlashRemedy = 250 };
+using namespace resource::text;
 
 }  // namespace
 
@@ -39,7 +40,7 @@ void CTabVideoFormat::InitPage() {
 }
 
 QString CTabVideoFormat::ToolTipTitle(int controlId) const {
-    if (controlId == kFlashNotice) return Resources::String(kInformationTitle);
+    if (controlId == kFlashNotice) return Resources::String(kInformationCaption);
     return CFormatDialog::ToolTipTitle(controlId);
 }
 

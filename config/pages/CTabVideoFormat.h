@@ -4,14 +4,15 @@
 #pragma once
 
 #include "CFormatDialog.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 
 class CTabVideoFormat : public CFormatDialog {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 106;
-    static constexpr int kFlashNotice = 1085;
+    static constexpr int kTemplate = resource::formats::kVideoTemplate;
+    static constexpr int kFlashNotice = resource::formats::kFlashNotice;
     explicit CTabVideoFormat(QWidget* parent = nullptr);
 
     // The notice's click: an information box that says how the Flash renderer is registered.

@@ -3,12 +3,14 @@
 
 #include <QPushButton>
 
+#include "resources/Resource.h"
+
 namespace peekora::conf {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(kTemplate, parent) {}
 
 void CAboutDlg::OnInitDialog() {
-    if (auto* ok = ItemAs<QPushButton>(1)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    if (auto* ok = ItemAs<QPushButton>(resource::kOk)) connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 }  // namespace peekora::conf

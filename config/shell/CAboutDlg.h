@@ -2,13 +2,14 @@
 #pragma once
 
 #include "CDialog.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 
 class CAboutDlg : public CDialog {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 100;
+    static constexpr int kTemplate = resource::about_window::kTemplate;
     explicit CAboutDlg(QWidget* parent = nullptr);
 
 protected:

@@ -22,13 +22,13 @@
 #include "pages/CTabSettings.h"
 #include "pages/CTabTest.h"
 #include "pages/CTabVideoFormat.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 namespace {
 
-enum : int { kExitButton = 1, kTabControl = 1001, kLanguageCombo = 1017, kLanguageLabel = 1018 };
-enum : int { kAboutText = 101, kCaption = 180, kLanguageLabelText = 113, kExitText = 115, kExitQuestion = 133 };
-constexpr int kIcon = 128;
+using namespace resource::main_window;
+namespace text = resource::text;
 
 QString LibraryFileOf(const CLSID& handler) {
     for (const auto& h : peekora::kHandlers) {
@@ -63,7 +63,7 @@ CPeekoraConfDlg::~CPeekoraConfDlg() {
 }
 
 QTabWidget* CPeekoraConfDlg::Tabs() const {
-    return ItemAs<QTabWidget>(kTabControl);
+    return ItemAs<QTabWidget>(kTabs);
 }
 
 QComboBox* CPeekoraConfDlg::LanguageCombo() const {
@@ -75,7 +75,9 @@ std::vector<CDialog*> CPeekoraConfDlg::Pages() const {
 }
 
 QString CPeekoraConfDlg::TabCaption(const CDialog* page) const {
-    static constexpr int kCaptions[] = {110, 195, 196, 197, 112, 159, 116};
+    static constexpr int kCaptions[] = {text::kSettingsTab,     text::kVideoFormatsTab, text::kAudioFormatsTab,
+                                        text::kImageFormatsTab, text::kTestingTab,      text::kAdvancedTab,
+                                        text::kAboutTab};
     const auto pages = Pages();
     for (size_t i = 0; i < pages.size(); ++i) {
         if (pages[i] == page) return Resources::String(kCaptions[i]);
@@ -105,12 +107,12 @@ void CPeekoraConfDlg::OnInitDialog() {
 
     // The window manager's menu cannot take items, so the About entry is a button beside the tabs.
     aboutButton_ = new QToolButton(this);
-    aboutButton_->setIcon(Resources::Icon(kIcon));
+    aboutButton_->setIcon(Resources::Icon(resource::image::kProgramIcon));
     aboutButton_->setAutoRaise(true);
     connect(aboutButton_, &QToolButton::clicked, this, &CPeekoraConfDlg::ShowAbout);
     Tabs()->setCornerWidget(aboutButton_, Qt::TopRightCorner);
 
-    setWindowIcon(Resources::Icon(kIcon));
+    setWindowIcon(Resources::Icon(resource::image::kProgramIcon));
     ReloadTexts();
 
     QComboBox* combo = LanguageCombo();
@@ -132,16 +134,16 @@ void CPeekoraConfDlg::OnInitDialog() {
         if (index >= 0 && !ApplySelectedLanguage(combo->itemText(index), true)) combo->setCurrentIndex(shownLanguage_);
     });
     shownLanguage_ = combo->currentIndex();
-    connect(ItemAs<QPushButton>(kExitButton), &QPushButton::clicked, this, &CPeekoraConfDlg::OnExit);
+    connect(ItemAs<QPushButton>(resource::kOk), &QPushButton::clicked, this, &CPeekoraConfDlg::OnExit);
 
     CreatePages();
 }
 
 void CPeekoraConfDlg::ReloadTexts() {
-    setWindowTitle(Resources::String(kCaption));
-    ItemAs<QLabel>(kLanguageLabel)->setText(Resources::String(kLanguageLabelText));
-    ItemAs<QPushButton>(kExitButton)->setText(Resources::String(kExitText));
-    QString about = Resources::String(kAboutText);
+    setWindowTitle(Resources::String(text::kCaption));
+    ItemAs<QLabel>(kLanguageLabel)->setText(Resources::String(text::kLanguageLabelText));
+    ItemAs<QPushButton>(resource::kOk)->setText(Resources::String(text::kExitText));
+    QString about = Resources::String(text::kAboutMenuItem);
     about.remove('&');
     aboutButton_->setToolTip(about);
     aboutButton_->setVisible(!about.isEmpty());
@@ -176,7 +178,7 @@ void CPeekoraConfDlg::PlaceControls() {
     tabs->move(10, 10);
     QComboBox* combo = LanguageCombo();
     QWidget* label = Item(kLanguageLabel);
-    QWidget* exit = Item(kExitButton);
+    QWidget* exit = Item(resource::kOk);
     const int width = tabs->width() + 20;
     const int height = tabs->height() + combo->height() + 30;
     setFixedSize(width, height);
@@ -233,7 +235,7 @@ bool CPeekoraConfDlg::ApplySelectedLanguage(const QString& name, bool remember) 
 
 void CPeekoraConfDlg::OnExit() {
     if (video_->IsCreated() && video_->AssociatedCount() == 0 && !video_->Applied() &&
-        !QuestionBox(this, kExitQuestion)) {
+        !QuestionBox(this, text::kExitQuestion)) {
         return;
     }
     accept();
@@ -248,7 +250,7 @@ void CPeekoraConfDlg::reject() {
 void CPeekoraConfDlg::ShowAbout() {
     CAboutDlg about(this);
     about.Create(nullptr);
-    about.setWindowIcon(Resources::Icon(kIcon));
+    about.setWindowIcon(Resources::Icon(resource::image::kProgramIcon));
     about.exec();
 }
 

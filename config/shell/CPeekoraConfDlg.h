@@ -10,6 +10,7 @@
 #include "CDialog.h"
 #include "ProgramLocation.h"
 #include "SatelliteLanguage.h"
+#include "resources/Resource.h"
 
 class QComboBox;
 class QTabWidget;
@@ -28,7 +29,7 @@ class CTabAbout;
 class CPeekoraConfDlg : public CDialog {
     Q_OBJECT
 public:
-    static constexpr int kTemplate = 102;
+    static constexpr int kTemplate = resource::main_window::kTemplate;
     explicit CPeekoraConfDlg(ProgramLocation location, QWidget* parent = nullptr);
     ~CPeekoraConfDlg() override;
 

@@ -9,10 +9,10 @@
 
 #include "DisplayDirection.h"
 #include "Resources.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 namespace {
-constexpr int kToolTipIcon = 128;
 constexpr int kToolTipShowMilliseconds = 30000;
 }  // namespace
 
@@ -49,7 +49,7 @@ QString CToolTipDialog::ToolTipHtml(const ToolTip& tip) const {
     QString html = QStringLiteral("<div dir=\"%1\" style=\"white-space:pre\">").arg(direction);
     if (!tip.title.isEmpty()) {
         html += QStringLiteral("<p><img src=\"%1\" width=\"16\" height=\"16\"> <b>%2</b></p>")
-                    .arg(Resources::ImagePath(kToolTipIcon), tip.title.toHtmlEscaped());
+                    .arg(Resources::ImagePath(resource::image::kProgramIcon), tip.title.toHtmlEscaped());
     }
     return html + tip.text.toHtmlEscaped() + QStringLiteral("</div>");
 }

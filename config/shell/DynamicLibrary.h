@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include "platform/sysinfo.h"
+#include "platform/unique.h"
+
 namespace peekora::conf {
 
 class DynamicLibrary {
@@ -10,15 +13,12 @@ public:
     // Loads the library (a platform system library name such as "shell32.dll" loads the runtime);
     // throws std::runtime_error("<path> library not found") when it cannot.
     explicit DynamicLibrary(const QString& path);
-    ~DynamicLibrary();
-    DynamicLibrary(const DynamicLibrary&) = delete;
-    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
     // The address of the named export, or null.
-    void* GetProc(const char* name) const;
+    FARPROC GetProc(const char* name) const;
 
 private:
-    void* module_;
+    UniqueHModule module_;
     bool isRuntime_;
 };
 

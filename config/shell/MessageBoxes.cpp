@@ -5,6 +5,7 @@
 
 #include "DisplayDirection.h"
 #include "Resources.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 namespace {
@@ -45,11 +46,11 @@ bool ShowMessageBox(const BoxRequest& request) {
 int CaptionNumber(BoxKind kind) {
     switch (kind) {
         case BoxKind::Success:
-            return 109;
+            return resource::text::kSuccessCaption;
         case BoxKind::Error:
-            return 107;
+            return resource::text::kErrorCaption;
         default:
-            return 121;
+            return resource::text::kInformationCaption;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "PluralRules.h"
 
 #include "Resources.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 
@@ -26,7 +27,7 @@ int PluralFormOf(const QString& rule, uint64_t n) {
 
 int SelectPluralForm(int form1, int form2, int form3, int form4, int form5, int form6, uint64_t n) {
     const int forms[] = {form1, form2, form3, form4, form5, form6};
-    return forms[PluralFormOf(Resources::String(200), n) - 1];
+    return forms[PluralFormOf(Resources::String(resource::text::kPluralRule), n) - 1];
 }
 
 int FormatReferenceNumber(int id) {

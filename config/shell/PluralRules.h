@@ -1,10 +1,13 @@
-// The plural rule of a language picks one of six forms of a counted message. String 200 of the
-// current resource module names the rule; an unknown or missing rule counts as "1-n".
+// The plural rule of a language picks one of six forms of a counted message. The string
+// resource::text::kPluralRule of the current resource module names the rule; an unknown or missing
+// rule counts as "1-n".
 #pragma once
 
 #include <QString>
 #include <array>
 #include <cstdint>
+
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 
@@ -15,16 +18,11 @@ int PluralFormOf(const QString& rule, uint64_t n);
 int SelectPluralForm(int form1, int form2, int form3, int form4, int form5, int form6, uint64_t n);
 
 // A counted message's six string numbers.
-using PluralFamily = std::array<int, 6>;
+using PluralFamily = std::array<int, 6>;  // the type of resource::text::kPluralFamilies' rows
 int SelectPluralForm(const PluralFamily& family, uint64_t n);
 
-// The counted messages: folders processed, subfolder suffix, shell updated thumbnails, unknown
-// extensions added, files detected, files processed, formats fixed, output files processed.
-inline constexpr PluralFamily kPluralFamilies[] = {
-    {123, 125, 201, 202, 203, 204}, {124, 229, 230, 231, 232, 233}, {131, 132, 205, 206, 207, 208},
-    {154, 179, 209, 210, 211, 212}, {175, 176, 213, 214, 215, 216}, {177, 178, 217, 218, 219, 220},
-    {186, 187, 221, 222, 223, 224}, {189, 190, 225, 226, 227, 228},
-};
+// The counted messages' plural forms (resource::counted names the rows).
+using resource::text::kPluralFamilies;
 
 // The string whose conversions a translation of string `id` must keep: for the extra plural forms
 // (3 to 6) the family's plural form 2, for any other string the same number.

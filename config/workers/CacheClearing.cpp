@@ -13,6 +13,7 @@
 #include "engine/Identifiers.h"
 #include "platform/emptyvolumecache.h"
 #include "platform/fileapi.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 namespace {
@@ -52,11 +53,11 @@ HRESULT PurgeDesktopCache(int* failureText) {
     ComPtr<IEmptyVolumeCache2> cleaner;
     if (!apartment.Joined() || FAILED(CoCreateInstance(CLSID_ThumbnailCacheCleaner, nullptr, CLSCTX_INPROC_SERVER,
                                                        IID_IEmptyVolumeCache2, cleaner.ReleaseAndGetVoidAddress()))) {
-        *failureText = kCannotInvokeCacheText;
+        *failureText = resource::text::kCannotInvokeCache;
         return E_FAIL;
     }
     const HRESULT result = cleaner->Purge(0, nullptr);
-    if (result == HRESULT_FROM_WIN32(kErrorBusy)) *failureText = kClearingStillRunningText;
+    if (result == HRESULT_FROM_WIN32(kErrorBusy)) *failureText = resource::text::kClearingStillRunning;
     return result;
 }
 
@@ -104,9 +105,9 @@ void PurgeCacheWorker(QObject* owner) {
     if (failureText != 0) {
         message->second = static_cast<uint64_t>(failureText);
     } else if (purged == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) || PermissionError(fileError)) {
-        message->second = kPermissionDeniedText;
+        message->second = resource::text::kPermissionDenied;
     } else if (FAILED(purged) || fileError != 0 || message->first != 0) {
-        message->second = kUnexpectedFileErrorText;
+        message->second = resource::text::kUnexpectedFileError;
     }
     PostWorkerMessage(owner, std::move(message));
 }

@@ -31,13 +31,8 @@ CacheSurvey SurveyThumbnailCaches();
 void SurveyCacheWorker(QObject* owner);
 // Clears both caches, counts what is left and posts WM_CACHE_PURGED: nothing left and no
 // failure gives outcome 0; a purge already running elsewhere in the process, or a cleaner that
-// cannot be created, give those texts; anything else gives the reason of what was left.
+// cannot be created, give their string numbers (resource::text::kClearingStillRunning,
+// kCannotInvokeCache); anything else gives the reason of what was left.
 void PurgeCacheWorker(QObject* owner);
-
-// The string numbers of the outcomes besides 0.
-inline constexpr int kCannotInvokeCacheText = 122;
-inline constexpr int kClearingStillRunningText = 127;
-inline constexpr int kPermissionDeniedText = 260;
-inline constexpr int kUnexpectedFileErrorText = 261;
 
 }  // namespace peekora::conf

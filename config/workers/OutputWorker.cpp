@@ -11,12 +11,12 @@
 #include "WorkerMessages.h"
 #include "platform/fileapi.h"
 #include "pngfile/PngFile.h"
+#include "resources/Resource.h"
 #include "shellclient/ThumbnailRequest.h"
 
 namespace peekora::conf {
 namespace {
 
-constexpr int kUnexpectedError = 136;
 // Before version 6 an output name must fit the shell's 260 characters.
 constexpr size_t kMaxExtractPath = 256;
 
@@ -47,7 +47,7 @@ void RunOutput(std::unique_ptr<RefreshJob> job, ThumbnailSource source, bool nee
     QObject* owner = job->owner;
     const WorkerApartment apartment;
     if (!apartment.Joined() || (needsShellItems && !ShellItemFactory::Load())) {
-        return PostRefreshError(owner, kUnexpectedError);
+        return PostRefreshError(owner, resource::text::kUnexpectedError);
     }
 
     auto summary = std::make_unique<SummaryRecord>();

@@ -17,13 +17,12 @@
 #include "WorkerApartment.h"
 #include "WorkerMessages.h"
 #include "platform/thumbcache.h"
+#include "resources/Resource.h"
 #include "shellclient/ThumbnailRequest.h"
 
 namespace peekora::conf {
 namespace {
 
-constexpr int kCannotInvokeCache = 122;
-constexpr int kUnexpectedError = 136;
 constexpr UINT kDisplaySize = 96;
 constexpr UINT kStoredSize = 256;
 
@@ -102,11 +101,11 @@ void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
     QObject* owner = job->owner;
 
     auto apartment = std::make_unique<WorkerApartment>();
-    if (!apartment->Joined()) return PostRefreshError(owner, kUnexpectedError);
+    if (!apartment->Joined()) return PostRefreshError(owner, resource::text::kUnexpectedError);
     ComPtr<IThumbnailCache> cache = CreateThumbnailCache();
-    if (!cache) return PostRefreshError(owner, kCannotInvokeCache);
+    if (!cache) return PostRefreshError(owner, resource::text::kCannotInvokeCache);
     const ShellItemFactory makeItem = ShellItemFactory::Load();
-    if (!makeItem) return PostRefreshError(owner, kUnexpectedError);
+    if (!makeItem) return PostRefreshError(owner, resource::text::kUnexpectedError);
 
     std::optional<ForceUpdateScope> forceUpdate(std::in_place, job->forceUpdate);
     const RequestFlags flags = FlagsFor(job->forceUpdate, SystemVersion::Read());
@@ -159,7 +158,9 @@ void RefreshCacheWorker(std::unique_ptr<RefreshJob> job) {
     // The switch is back to 0 before the page hears that the job ended.
     forceUpdate.reset();
     const uint64_t jobFiles = job->files.size();
-    if (cacheLost) return PostRefreshError(owner, kCannotInvokeCache, std::make_pair(jobFiles, processed));
+    if (cacheLost) {
+        return PostRefreshError(owner, resource::text::kCannotInvokeCache, std::make_pair(jobFiles, processed));
+    }
     auto summary = std::make_unique<SummaryRecord>();
     summary->files = made;
     summary->folders = job->folderCount;

@@ -8,12 +8,11 @@
 #include "StopFlags.h"
 #include "WorkerApartment.h"
 #include "WorkerMessages.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 namespace {
 
-constexpr int kCannotInvokeCache = 122;
-constexpr int kUnexpectedError = 136;
 // The stores' system knows no longer paths.
 constexpr size_t kMaxPath = 260;
 
@@ -51,11 +50,11 @@ void RefreshThumbsDbWorker(std::unique_ptr<RefreshJob> job) {
     QObject* owner = job->owner;
 
     const WorkerApartment apartment;
-    if (!apartment.Joined()) return PostRefreshError(owner, kUnexpectedError);
+    if (!apartment.Joined()) return PostRefreshError(owner, resource::text::kUnexpectedError);
     ComPtr<IPersistFile> diskCache;
     if (FAILED(CoCreateInstance(CLSID_ShellThumbnailDiskCache, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
                                 IID_IPersistFile, diskCache.ReleaseAndGetVoidAddress()))) {
-        return PostRefreshError(owner, kCannotInvokeCache);
+        return PostRefreshError(owner, resource::text::kCannotInvokeCache);
     }
 
     uint64_t processed = 0;
@@ -83,7 +82,7 @@ void RefreshThumbsDbWorker(std::unique_ptr<RefreshJob> job) {
         PostWorkerMessage(owner, std::move(progress));
 
         if (processingStop) break;
-        if (opened == FolderStore::NotOpened) return PostRefreshError(owner, kCannotInvokeCache);
+        if (opened == FolderStore::NotOpened) return PostRefreshError(owner, resource::text::kCannotInvokeCache);
     }
 
     auto summary = std::make_unique<SummaryRecord>();

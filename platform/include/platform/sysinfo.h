@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "platform/handles.h"
 #include "platform/wintypes.h"
@@ -34,6 +35,7 @@ extern "C" {
 PEEKORA_API BOOL GetVersionExW(OSVERSIONINFOW* info);
 // Linux: loads with dlopen(RTLD_NOW | RTLD_LOCAL); a C:\ path is mapped, a bare name is searched
 // by the dynamic linker. The module is the library's load address, as GetModuleHandleExW gives it.
+// On failure (ERROR_MOD_NOT_FOUND) peekora::LastLoadLibraryError() tells why.
 PEEKORA_API HMODULE LoadLibraryW(LPCWSTR fileName);
 PEEKORA_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // Drops one reference that LoadLibraryW took; the library leaves the process with its last one.
@@ -58,6 +60,11 @@ namespace peekora {
 // exports: SHCreateItemFromParsingName came with version 6.0. Programs that look calls up by name
 // at run time ask this, so they see the system they run on.
 PEEKORA_API bool PlatformExportPresent(const char* name);
+
+// Why the calling thread's last LoadLibraryW failed, in the dynamic linker's words: the file or
+// dependency that is missing, the symbol left unresolved, a file that is no library. Empty after a
+// load that succeeded. The system keeps only a code (GetLastError); this keeps what Linux knows.
+PEEKORA_API std::string LastLoadLibraryError();
 
 // The processor time the calling thread has spent so far, kernel and user mode together.
 inline std::chrono::nanoseconds ThreadProcessorTime() {

@@ -156,6 +156,9 @@ void* OpenLoadedModule(HMODULE module) {
     return dlopen(search.program ? nullptr : search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
 }
 
+// The dynamic linker's reason for the calling thread's last failed LoadLibraryW.
+thread_local std::string lastLoadFailure;
+
 }  // namespace
 
 extern "C" {
@@ -239,22 +242,26 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     std::string path;
     try {
         path = peekora::NativePath(fileName);
+        lastLoadFailure.clear();
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* reason = dlerror();
+            lastLoadFailure = reason ? reason : path + ": cannot be loaded";
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        const uintptr_t base = BaseOfHandle(handle);
+        if (base == 0) {
+            dlclose(handle);
+            lastLoadFailure = path + ": the dynamic linker reports no load address";
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        return reinterpret_cast<HMODULE>(base);
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    const uintptr_t base = BaseOfHandle(handle);
-    if (base == 0) {
-        dlclose(handle);
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(base);
 }
 
 // Linux: the symbol is looked up in the module and the libraries it depends on.
@@ -376,6 +383,10 @@ std::chrono::nanoseconds ThreadProcessorWait() {
     unsigned long long running = 0, waiting = 0;
     if (std::sscanf(line, "%llu %llu", &running, &waiting) != 2) return {};
     return std::chrono::nanoseconds(static_cast<int64_t>(waiting));
+}
+
+std::string LastLoadLibraryError() {
+    return lastLoadFailure;
 }
 
 bool PlatformExportPresent(const char* name) {
