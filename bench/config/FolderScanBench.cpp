@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "dialogs/MessageBoxes.h"
 #include "pages/CTabVideoFormat.h"
-#include "shell/MessageBoxes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <filesystem>
 
-#include "shell/CPeekoraConfDlg.h"
+#include "app/CPeekoraConfDlg.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "dialogs/MessageBoxes.h"
 #include "pages/CTabTest.h"
 #include "platform/fileapi.h"
-#include "shell/MessageBoxes.h"
 #include "workers/FillCacheWorker.h"
 #include "workers/RefreshCacheWorker.h"
 #include "workers/WorkerMessages.h"

@@ -14,14 +14,14 @@
 #include <unordered_set>
 
 #include "ExtensionRules.h"
+#include "ServerLibraries.h"
+#include "dialogs/COpenFolderDialog.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/PluralRules.h"
+#include "dialogs/Resources.h"
+#include "engine/ExtensionCase.h"
 #include "platform/registry.h"
 #include "resources/Resource.h"
-#include "shell/COpenFolderDialog.h"
-#include "shell/MessageBoxes.h"
-#include "shell/PluralRules.h"
-#include "shell/Resources.h"
-#include "ServerLibraries.h"
-#include "engine/ExtensionCase.h"
 
 namespace peekora::conf {
 namespace {

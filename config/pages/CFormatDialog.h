@@ -14,7 +14,7 @@
 
 #include "FormatAssociator.h"
 #include "IRegSerializable.h"
-#include "shell/CToolTipDialog.h"
+#include "dialogs/CToolTipDialog.h"
 
 class QCheckBox;
 class QListWidget;

@@ -2,8 +2,8 @@
 // the product's link and the line naming the codec library.
 #pragma once
 
+#include "dialogs/CDialog.h"
 #include "resources/Resource.h"
-#include "shell/CDialog.h"
 
 namespace peekora::conf {
 

@@ -13,16 +13,16 @@
 #include "ExtensionRules.h"
 #include "FormatAssociator.h"
 #include "FormatExtensions.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/PluralRules.h"
+#include "dialogs/RegistryValues.h"
+#include "dialogs/Resources.h"
 #include "engine/Identifiers.h"
 #include "handlerkeys/RegistryHelpers.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/unique.h"
 #include "resources/Resource.h"
-#include "shell/MessageBoxes.h"
-#include "shell/PluralRules.h"
-#include "shell/RegistryValues.h"
-#include "shell/Resources.h"
 
 namespace peekora::conf {
 namespace {

@@ -11,8 +11,8 @@
 #include "FormatFamily.h"
 #include "IRegSerializable.h"
 #include "SystemVersion.h"
+#include "dialogs/CToolTipDialog.h"
 #include "resources/Resource.h"
-#include "shell/CToolTipDialog.h"
 
 namespace peekora::conf {
 

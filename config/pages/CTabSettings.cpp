@@ -10,13 +10,13 @@
 #include <array>
 
 #include "DesktopSync.h"
+#include "dialogs/CSpinButton.h"
+#include "dialogs/FormatText.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/RegistryValues.h"
+#include "dialogs/Resources.h"
 #include "engine/Identifiers.h"
 #include "resources/Resource.h"
-#include "shell/CSpinButton.h"
-#include "shell/FormatText.h"
-#include "shell/MessageBoxes.h"
-#include "shell/RegistryValues.h"
-#include "shell/Resources.h"
 
 namespace peekora::conf {
 namespace {

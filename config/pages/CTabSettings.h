@@ -9,8 +9,8 @@
 
 #include "IRegSerializable.h"
 #include "ScalingMethods.h"
+#include "dialogs/CToolTipDialog.h"
 #include "resources/Resource.h"
-#include "shell/CToolTipDialog.h"
 
 class QCheckBox;
 class QLabel;

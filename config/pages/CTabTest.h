@@ -15,8 +15,8 @@
 #include "CDragDropStatic.h"
 #include "IDragDropManager.h"
 #include "SystemVersion.h"
+#include "dialogs/CToolTipDialog.h"
 #include "resources/Resource.h"
-#include "shell/CToolTipDialog.h"
 #include "workers/RefreshJob.h"
 
 class QLabel;

@@ -6,10 +6,10 @@
 #include <QStyle>
 
 #include "ExtensionRules.h"
-#include "resources/Resource.h"
-#include "shell/MessageBoxes.h"
-#include "shell/Resources.h"
 #include "ServerLibraries.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/Resources.h"
+#include "resources/Resource.h"
 
 namespace peekora::conf {
 namespace {

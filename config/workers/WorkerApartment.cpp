@@ -1,6 +1,6 @@
 #include "WorkerApartment.h"
 
-#include "shell/DynamicLibrary.h"
+#include "dialogs/DynamicLibrary.h"
 
 namespace peekora::conf {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/DisplayDirection.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/ProgramLocation.h"
 #include "peekora_test/TempRoot.h"
 #include "platform/registry.h"
-#include "shell/DisplayDirection.h"
-#include "shell/MessageBoxes.h"
-#include "shell/ProgramLocation.h"
 
 namespace peekora_test {
 

@@ -16,16 +16,16 @@
 #include <set>
 
 #include "ConfTestSupport.h"
-#include "peekora_test/Descriptors.h"
 #include "FormatAssociator.h"
+#include "app/CPeekoraConfDlg.h"
+#include "dialogs/Resources.h"
+#include "dialogs/SatelliteLanguage.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabAudioFormat.h"
 #include "pages/CTabImageFormat.h"
 #include "pages/CTabVideoFormat.h"
-#include "shell/CPeekoraConfDlg.h"
+#include "peekora_test/Descriptors.h"
 #include "platform/shell.h"
-#include "shell/Resources.h"
-#include "shell/SatelliteLanguage.h"
 
 namespace peekora_test {
 namespace {

@@ -13,14 +13,14 @@
 
 #include "ConfTestSupport.h"
 #include "PeekoraVersion.h"
+#include "app/CPeekoraConfDlg.h"
+#include "dialogs/PluralRules.h"
+#include "dialogs/RegistryValues.h"
+#include "dialogs/Resources.h"
+#include "dialogs/SatelliteLanguage.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabSettings.h"
 #include "pages/CTabTest.h"
-#include "shell/CPeekoraConfDlg.h"
-#include "shell/PluralRules.h"
-#include "shell/RegistryValues.h"
-#include "shell/Resources.h"
-#include "shell/SatelliteLanguage.h"
 
 namespace peekora_test {
 namespace {

@@ -19,10 +19,10 @@
 #include <functional>
 
 #include "ConfTestSupport.h"
+#include "app/CAboutDlg.h"
+#include "app/CPeekoraConfDlg.h"
 #include "pages/CFormatDialog.h"
 #include "pages/CTabTest.h"
-#include "shell/CAboutDlg.h"
-#include "shell/CPeekoraConfDlg.h"
 
 namespace peekora_test {
 namespace {

@@ -11,14 +11,14 @@
 #include <functional>
 
 #include "ConfTestSupport.h"
+#include "app/CPeekoraConfDlg.h"
+#include "dialogs/DynamicLibrary.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabAudioFormat.h"
 #include "pages/CTabImageFormat.h"
 #include "pages/CTabSettings.h"
 #include "pages/CTabVideoFormat.h"
 #include "platform/com.h"
-#include "shell/CPeekoraConfDlg.h"
-#include "shell/DynamicLibrary.h"
 
 namespace peekora_test {
 namespace {

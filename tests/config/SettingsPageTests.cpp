@@ -9,10 +9,10 @@
 #include <QSlider>
 
 #include "ConfTestSupport.h"
+#include "dialogs/CSpinButton.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabSettings.h"
 #include "peekora_test/EngineSettingValues.h"
-#include "shell/CSpinButton.h"
 
 namespace peekora_test {
 namespace {

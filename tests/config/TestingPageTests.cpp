@@ -21,18 +21,18 @@
 #include <unistd.h>
 
 #include "ConfTestSupport.h"
-#include "ImageStoreSupport.h"
 #include "FormatAssociator.h"
+#include "ImageStoreSupport.h"
+#include "app/CPeekoraConfDlg.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabTest.h"
-#include "platform/fileapi.h"
-#include "shell/CPeekoraConfDlg.h"
-#include "workers/RefreshCacheWorker.h"
-#include "workers/WorkerMessages.h"
 #include "peekora_test/HandlerRegistration.h"
 #include "peekora_test/MediaFixtures.h"
+#include "platform/fileapi.h"
 #include "platform/gdi.h"
+#include "workers/RefreshCacheWorker.h"
 #include "workers/StopFlags.h"
+#include "workers/WorkerMessages.h"
 
 namespace peekora_test {
 namespace {

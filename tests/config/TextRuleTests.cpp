@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ConfTestSupport.h"
-#include "shell/CommandLine.h"
-#include "shell/FormatText.h"
-#include "shell/PluralRules.h"
+#include "app/CommandLine.h"
+#include "dialogs/FormatText.h"
+#include "dialogs/PluralRules.h"
 
 namespace peekora_test {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ConfTestSupport.h"
-#include "shell/Resources.h"
-#include "shell/SatelliteBundle.h"
+#include "dialogs/Resources.h"
+#include "dialogs/SatelliteBundle.h"
 
 namespace peekora_test {
 namespace {

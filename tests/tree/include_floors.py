@@ -10,7 +10,9 @@ The floors, from the ground up (docs/architecture.md):
   6 configuration tool config/
 A file may include files of its own folder and of lower floors. On one floor only the stand-in
 servers include each other (through their *_core libraries); handlers, the association engine and
-the tools never include each other. Tests, benchmarks and scripts are not product code and may
+the tools never include each other. Inside the configuration tool the folders are floors of their
+own: app/ (application, main window) over pages/ over workers/ over dialogs/ (the dialog framework)
+over resources/ (the resource numbers). Tests, benchmarks and scripts are not product code and may
 include anything. An include is resolved as the compiler would find it: beside the including file
 first, then by its path below any folder of the tree; one that names no file of the tree is a
 system header. Prints every include that breaks a rule and exits 1 when there is one.
@@ -22,6 +24,7 @@ import sys
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
 PRODUCT = ("platform", "engine", "video", "audio", "image", "association", "tools", "config")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+CONFIG_LEVELS = {"resources": 0, "dialogs": 1, "workers": 2, "pages": 3, "app": 4}
 
 
 def floor(path):
@@ -41,6 +44,12 @@ def floor(path):
     if top == "config":
         return 6, "config"
     return None
+
+
+def config_level(path):
+    """The level of a configuration tool file among its folders; None outside them."""
+    parts = path.split("/")
+    return CONFIG_LEVELS.get(parts[1]) if parts[0] == "config" and len(parts) > 2 else None
 
 
 def sources():
@@ -80,6 +89,10 @@ def main():
                 reason = "a higher floor"
             elif target_floor == own_floor and target_unit != own_unit and own_unit != "servers":
                 reason = "a neighbour on the same floor"
+            elif own_unit == "config" and target_unit == "config":
+                own_level, target_level = config_level(path), config_level(target)
+                if own_level is not None and target_level is not None and target_level > own_level:
+                    reason = "a higher folder of the configuration tool"
             if reason:
                 faults.append(f"{path}: #include \"{name}\" ({target}) reaches {reason}")
     for fault in faults:

@@ -1,7 +1,7 @@
 // The About window: the tool's icon, its name and version, and OK.
 #pragma once
 
-#include "CDialog.h"
+#include "dialogs/CDialog.h"
 #include "resources/Resource.h"
 
 namespace peekora::conf {

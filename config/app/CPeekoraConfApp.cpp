@@ -8,11 +8,11 @@
 
 #include "AssociationCommand.h"
 #include "CPeekoraConfDlg.h"
-#include "ProgramLocation.h"
-#include "ServerLibraries.h"
-#include "engine/Identifiers.h"
 #include "CommandLine.h"
 #include "Screenshots.h"
+#include "ServerLibraries.h"
+#include "dialogs/ProgramLocation.h"
+#include "engine/Identifiers.h"
 #include "pages/CTabSettings.h"
 
 namespace peekora::conf {

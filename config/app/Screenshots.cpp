@@ -11,7 +11,7 @@
 
 #include "CAboutDlg.h"
 #include "CPeekoraConfDlg.h"
-#include "MessageBoxes.h"
+#include "dialogs/MessageBoxes.h"
 #include "pages/CTabTest.h"
 
 namespace peekora::conf {

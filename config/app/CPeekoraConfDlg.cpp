@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "CAboutDlg.h"
-#include "DisplayDirection.h"
-#include "MessageBoxes.h"
-#include "RegistryValues.h"
-#include "Resources.h"
+#include "dialogs/DisplayDirection.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/RegistryValues.h"
+#include "dialogs/Resources.h"
 #include "engine/Identifiers.h"
 #include "pages/CTabAbout.h"
 #include "pages/CTabAdvanced.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "CDialog.h"
-#include "ProgramLocation.h"
-#include "SatelliteLanguage.h"
+#include "dialogs/CDialog.h"
+#include "dialogs/ProgramLocation.h"
+#include "dialogs/SatelliteLanguage.h"
 #include "resources/Resource.h"
 
 class QComboBox;
