@@ -22,6 +22,7 @@
 #include "engine/ExtensionCase.h"
 #include "platform/registry.h"
 #include "resources/Resource.h"
+#include "workers/FolderWalk.h"
 
 namespace peekora::conf {
 namespace {
@@ -109,40 +110,35 @@ const std::vector<std::wstring>& ExcludedExtensions() {
 
 std::vector<std::wstring> ScanFolderTree(const QString& folder, bool recursive, const std::vector<std::wstring>& skip,
                                          const std::atomic<bool>& stop, ScanProgress* progress, int progressEvery) {
-    namespace fs = std::filesystem;
     std::vector<std::wstring> found;
     // Every extension already decided on, in lower case: the skip list and what was found.
     std::unordered_set<std::wstring> seen;
     for (const std::wstring& e : skip) seen.insert(FoldExtension(e));
-    std::vector<fs::path> pending{fs::path(QFile::encodeName(folder).toStdString())};
+    // The chosen folder may itself be a link (a media folder kept on another disk): the scan starts
+    // where it points. Links below it are never entered.
+    std::string top = QFile::encodeName(folder).toStdString();
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(top, error);
+    if (!error) top = target.native();
     int count = 0;
-    while (!pending.empty() && !stop) {
-        const fs::path current = std::move(pending.back());
-        pending.pop_back();
-        std::error_code error;
-        fs::directory_iterator it(current, fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::directory_iterator() && !stop; it.increment(error)) {
-            const fs::directory_entry& entry = *it;
-            const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
+    WalkFolderTree(
+        top,
+        [&](const FolderEntry& entry) {
+            const QString name = QFile::decodeName(QByteArray(entry.name));
             ++count;
             if (progress && progressEvery > 0 && count % progressEvery == 0) progress->Report(name, count);
-            std::error_code statusError;
-            // The entry itself, not what a link points to: a link to a folder is never entered.
-            const fs::file_status own = entry.symlink_status(statusError);
-            if (statusError) continue;
-            if (fs::is_directory(own)) {
-                if (recursive) pending.push_back(entry.path());
-                continue;
-            }
-            if (fs::is_symlink(own) && entry.is_directory(statusError)) continue;
+            if (entry.kind == EntryKind::Folder) return recursive ? WalkStep::Enter : WalkStep::Next;
+            if (entry.kind == EntryKind::Unknown) return WalkStep::Next;
+            if (entry.kind == EntryKind::Link && FollowedKind(entry) == EntryKind::Folder) return WalkStep::Next;
             const qsizetype dot = name.lastIndexOf('.');
-            if (dot < 0) continue;
+            if (dot < 0) return WalkStep::Next;
             std::wstring extension = FoldExtension(ToWide(name.mid(dot)));
-            if (seen.contains(extension) || !IsValidExtension(extension)) continue;
+            if (seen.contains(extension) || !IsValidExtension(extension)) return WalkStep::Next;
             seen.insert(extension);
             found.push_back(std::move(extension));
-        }
-    }
+            return WalkStep::Next;
+        },
+        &stop);
     return found;
 }
 

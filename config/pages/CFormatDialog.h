@@ -113,7 +113,8 @@ std::vector<std::wstring> KnownExtensions();
 const std::vector<std::wstring>& ExcludedExtensions();
 
 // The extensions under `folder` that are valid, not in `skip` (compared without case) and, with
-// `recursive`, also those of its subfolders (symbolic links to folders are never entered). Polls
+// `recursive`, also those of its subfolders (symbolic links to folders below it are never entered;
+// `folder` itself may be one). Polls
 // `stop` once per entry; calls `progress` every `progressEvery` entries with the entry's name and
 // the count so far. Found extensions are lower case, each once.
 struct ScanProgress {

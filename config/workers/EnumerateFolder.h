@@ -1,7 +1,7 @@
 // The folder walk of a drop (and of the cache fill): the files of a folder that the page accepts,
-// with its subfolders when recursive. It runs on a worker thread, walks with an explicit stack,
-// never enters a symbolic link to a folder, and stops after the entry at which `enumerationStop`
-// is seen set.
+// with its subfolders when recursive. It runs on a worker thread, walks with WalkFolderTree (so it
+// never enters a symbolic link to a folder, the folder given included), and stops after the entry
+// at which `enumerationStop` is seen set.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// A folder opened for listing without following a symbolic link, for the walks of the Testing
-// page: a folder replaced by a link after it was listed is not entered.
+// A folder opened for listing without following a symbolic link, for the tool's folder walk
+// (FolderWalk.h): a folder replaced by a link after it was listed is not entered.
 #pragma once
 
 #include <dirent.h>

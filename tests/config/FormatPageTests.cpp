@@ -329,6 +329,16 @@ TEST_F(FormatScanTest, FindsUnknownExtensionsWithoutFollowingLinksIntoFolders) {
     EXPECT_TRUE(ScanFolderTree(QString::fromStdString(top_), true, {}, stop, nullptr).empty());
 }
 
+TEST_F(FormatScanTest, FolderChosenThroughALinkIsScannedWhereItPoints) {
+    const std::string link = root_.Folder("links") + "/tree";
+    std::filesystem::create_directory_symlink(top_, link);
+    std::vector<std::wstring> skip = KnownExtensions();
+    skip.insert(skip.end(), ExcludedExtensions().begin(), ExcludedExtensions().end());
+    std::atomic<bool> stop = false;
+    const auto found = ScanFolderTree(QString::fromStdString(link), true, skip, stop, nullptr);
+    EXPECT_EQ(std::set<std::wstring>(found.begin(), found.end()), (std::set<std::wstring>{L".mkv2", L".ab", L".qqq"}));
+}
+
 TEST_F(FormatScanTest, PageAddsWhatItFoundAndReportsTheCount) {
     auto page = Open<CTabAudioFormat>();
     Add(*page, QStringLiteral("abc"));  // a listed .abc does not hide a found .ab

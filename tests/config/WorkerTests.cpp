@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "workers/OutputWorker.h"
 #include "workers/DeleteThumbsDb.h"
 #include "workers/FillCacheWorker.h"
+#include "workers/FolderWalk.h"
 #include "workers/RefreshCacheWorker.h"
 #include "FormatAssociator.h"
 #include "platform/thumbcache.h"
@@ -168,6 +170,126 @@ TEST_F(FolderWalkTest, DeepTreeIsWalkedWithoutRecursion) {
     const auto names = Walk(true, &folders);
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("bottom.mkv"); }),
               1);
+}
+
+// The walk under the drops, the cache fill, the Thumbs.db clearing and the format pages' scan.
+class WalkFolderTreeTest : public RootTest {
+protected:
+    using EntryKind = peekora::conf::EntryKind;
+    using WalkStep = peekora::conf::WalkStep;
+    void SetUp() override {
+        RootTest::SetUp();
+        tree_ = root_.Folder("walk");
+    }
+    void Touch(const std::string& relative) {
+        fs::create_directories(fs::path(tree_ + "/" + relative).parent_path());
+        std::ofstream(tree_ + "/" + relative) << "x";
+    }
+    std::string Relative(const peekora::conf::FolderEntry& entry) const {
+        return fs::path(entry.Path()).lexically_relative(tree_).string();
+    }
+    std::string tree_;
+};
+
+TEST_F(WalkFolderTreeTest, TellsEachKindAndEntersOnlyRealFolders) {
+    Touch("f.txt");
+    Touch("sub/inner.txt");
+    fs::create_directory_symlink(tree_ + "/sub", tree_ + "/to-sub");
+    fs::create_symlink(tree_ + "/f.txt", tree_ + "/to-file");
+    fs::create_symlink(tree_ + "/missing", tree_ + "/dangling");
+    ASSERT_EQ(mkfifo((tree_ + "/pipe").c_str(), 0600), 0);
+
+    std::map<std::string, std::pair<EntryKind, EntryKind>> seen;  // own kind, followed kind
+    const int descriptors = OpenDescriptorCount();
+    EXPECT_TRUE(peekora::conf::WalkFolderTree(tree_, [&](const peekora::conf::FolderEntry& entry) {
+        EXPECT_TRUE(seen.emplace(Relative(entry), std::pair(entry.kind, peekora::conf::FollowedKind(entry))).second);
+        return WalkStep::Enter;  // asked of every entry: only a real folder is walked
+    }));
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    const std::map<std::string, std::pair<EntryKind, EntryKind>> expected = {
+        {"f.txt", {EntryKind::File, EntryKind::File}},
+        {"sub", {EntryKind::Folder, EntryKind::Folder}},
+        {"sub/inner.txt", {EntryKind::File, EntryKind::File}},
+        {"to-sub", {EntryKind::Link, EntryKind::Folder}},
+        {"to-file", {EntryKind::Link, EntryKind::File}},
+        {"dangling", {EntryKind::Link, EntryKind::Unknown}},
+        {"pipe", {EntryKind::Other, EntryKind::Other}},
+    };
+    EXPECT_EQ(seen, expected);
+
+    // A link given as the folder to walk is not entered either.
+    int visits = 0;
+    EXPECT_TRUE(peekora::conf::WalkFolderTree(tree_ + "/to-sub", [&](const peekora::conf::FolderEntry&) {
+        ++visits;
+        return WalkStep::Enter;
+    }));
+    EXPECT_EQ(visits, 0);
+}
+
+TEST_F(WalkFolderTreeTest, WalksDepthFirstWithEachFolderListedBeforeItsSubfolders) {
+    for (const char* file : {"top.txt", "a/a1/x", "a/y", "b/b1/z", "b/w", "c/skipped/v"}) Touch(file);
+    std::vector<std::string> parents;                           // the folder of each entry, in visit order
+    std::map<std::string, std::vector<std::string>> subfolders;  // in the order they were listed
+    EXPECT_TRUE(peekora::conf::WalkFolderTree(tree_, [&](const peekora::conf::FolderEntry& entry) {
+        const std::string relative = Relative(entry);
+        const std::string parent = fs::path(relative).parent_path().string();
+        parents.push_back(parent);
+        if (entry.kind != EntryKind::Folder || relative == "c/skipped") return WalkStep::Next;
+        subfolders[parent].push_back(relative);
+        return WalkStep::Enter;
+    }));
+    EXPECT_EQ(parents.size(), 11u);  // c/skipped/v is never visited
+
+    // One run of entries per folder, the runs in the order of a depth-first walk that takes the
+    // subfolders as they were listed.
+    std::vector<std::string> runs;
+    for (const std::string& parent : parents) {
+        if (runs.empty() || runs.back() != parent) runs.push_back(parent);
+    }
+    std::vector<std::string> expected;
+    std::function<void(const std::string&)> descend = [&](const std::string& folder) {
+        expected.push_back(folder);
+        for (const std::string& sub : subfolders[folder]) descend(sub);
+    };
+    descend("");
+    EXPECT_EQ(runs, expected);
+}
+
+TEST_F(WalkFolderTreeTest, StopsAndLeavesNoFolderOpen) {
+    for (const char* file : {"a/b/c/d.txt", "e.txt", "f.txt"}) Touch(file);
+    const int descriptors = OpenDescriptorCount();
+    std::atomic<bool> stop = false;
+    int visits = 0;
+    const auto count = [&](const peekora::conf::FolderEntry&) {
+        ++visits;
+        return WalkStep::Enter;
+    };
+
+    // The visitor's Stop.
+    EXPECT_FALSE(peekora::conf::WalkFolderTree(tree_, [&](const peekora::conf::FolderEntry& entry) {
+        count(entry);
+        return WalkStep::Stop;
+    }));
+    EXPECT_EQ(visits, 1);
+
+    // The flag, set before the walk and while it runs: no entry is visited after it is seen.
+    visits = 0;
+    stop = true;
+    EXPECT_FALSE(peekora::conf::WalkFolderTree(tree_, count, &stop));
+    EXPECT_EQ(visits, 0);
+    stop = false;
+    EXPECT_FALSE(peekora::conf::WalkFolderTree(tree_, [&](const peekora::conf::FolderEntry& entry) {
+        stop = true;
+        return count(entry);
+    }, &stop));
+    EXPECT_EQ(visits, 1);
+
+    // A visitor that throws deep in the tree.
+    EXPECT_THROW(peekora::conf::WalkFolderTree(tree_, [&](const peekora::conf::FolderEntry& entry) {
+        if (std::string(entry.name) == "d.txt") throw std::runtime_error("visitor failed");
+        return WalkStep::Enter;
+    }), std::runtime_error);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 class ForceUpdateTest : public ConfTest {};
