@@ -27,7 +27,7 @@ size=256
 
 if ! desktop_inside; then
   [ -x "$client" ] || { echo "kde.sh: $client is missing; build with the KDE plugin first" >&2; exit 2; }
-  compgen -G "/usr/lib/*/qt5/plugins/kf5/thumbcreator/ffmpegthumbs.so" >/dev/null ||
+  compgen -G "/usr/lib/*/qt5/plugins/ffmpegthumbs.so" >/dev/null ||
     { echo "kde.sh: ffmpegthumbs is not installed (scripts/setup.sh installs it)" >&2; exit 2; }
   [ -f "$media/camera-1080p.mp4" ] || { echo "kde.sh: run bench/desktop/run.sh once first: it makes the videos" >&2; exit 2; }
   desktop_enter "$build" "$0" "$@"
@@ -35,6 +35,9 @@ fi
 
 desktop_session
 desktop_register
+# ffmpegthumbs is an older kind of plugin that KDE finds by its service description.
+ln -sfn /usr/share/kservices5 "$work/system-data/kservices5"
+ln -sfn /usr/share/kservicetypes5 "$work/system-data/kservicetypes5"
 plugin=$(find "$prefix" -path '*/kf5/thumbcreator/peekorathumbnail.so' | head -n 1)
 [ -n "$plugin" ] || desktop_fail "the install has no KDE plugin"
 export QT_PLUGIN_PATH=${plugin%/kf5/thumbcreator/*} QT_QPA_PLATFORM=offscreen

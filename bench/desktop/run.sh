@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# A thumbnail as GNOME's file manager gets it: GNOME's thumbnail factory (large, 256 px) runs the
-# thumbnailer entry inside its bubblewrap sandbox and loads the PNG it writes. Peekora's installed
-# entry against the stock entry for the file (/usr/share/thumbnailers): ffmpegthumbnailer's for the
-# videos, gdk-pixbuf's for the photo, on the same files, each alone in sight of the factory. Runs
-# alternate between the two; the table shows each file's median time of the factory's generate
-# call (sandbox start, thumbnailer, PNG load) and the ratio Peekora / stock.
+# A video thumbnail as GNOME's file manager gets it: GNOME's thumbnail factory (large, 256 px) runs
+# the thumbnailer entry inside its bubblewrap sandbox and loads the PNG it writes. Peekora's
+# installed entry against ffmpegthumbnailer's entry (/usr/share/thumbnailers) on the same videos,
+# each alone in sight of the factory. Runs alternate between the two; the table shows each file's
+# median time of the factory's generate call (sandbox start, thumbnailer, PNG load) and the ratio
+# Peekora / ffmpegthumbnailer.
 #
 #   bench/desktop/run.sh [RUNS]     (default 11; programs from ${BUILD_DIR:-build}, built first)
 #
@@ -25,9 +25,8 @@ stock=/usr/share/thumbnailers
 
 if ! desktop_inside; then
   [ -x "$client" ] || { echo "run.sh: $client is missing; build first (scripts/build.sh)" >&2; exit 2; }
-  for entry in ffmpegthumbnailer gdk-pixbuf-thumbnailer; do
-    [ -f "$stock/$entry.thumbnailer" ] || { echo "run.sh: $stock/$entry.thumbnailer is missing (scripts/setup.sh installs it)" >&2; exit 2; }
-  done
+  [ -f "$stock/ffmpegthumbnailer.thumbnailer" ] ||
+    { echo "run.sh: $stock/ffmpegthumbnailer.thumbnailer is missing (scripts/setup.sh installs it)" >&2; exit 2; }
   desktop_require_bubblewrap
   if [ ! -f "$media/.done" ] || [ ! -f "$media/camera-1080p.mp4" ]; then
     rm -rf "$media"
@@ -42,8 +41,6 @@ if ! desktop_inside; then
     # ones are (the flat test pattern fails Peekora's quality gate, which then tries 50 frames).
     ff -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -vf noise=alls=12:allf=t+u -c:v libx264 -preset veryfast \
       -pix_fmt yuv420p "$media/camera-1080p.mp4"
-    # A phone photo: 4000x3000 JPEG.
-    ff -f lavfi -i testsrc2=size=4000x3000 -frames:v 1 -q:v 3 "$media/photo-12mp.jpg"
     touch "$media/.done"
   fi
   desktop_enter "$build" "$0" "$@"
@@ -53,7 +50,7 @@ desktop_session
 desktop_register
 # Each side's data dirs show its own entry and the system's MIME database, nothing else.
 declare -A data_dirs=([peekora]=$XDG_DATA_DIRS)
-for entry in ffmpegthumbnailer gdk-pixbuf-thumbnailer; do
+for entry in ffmpegthumbnailer; do
   mkdir -p "$work/$entry-data/thumbnailers"
   cp "$stock/$entry.thumbnailer" "$work/$entry-data/thumbnailers/"
   data_dirs[$entry]=$work/$entry-data:$work/system-data
@@ -67,8 +64,7 @@ timed() {
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-20s %-24s %10s %9s %7s\n' file stock peekora_ms stock_ms ratio
-for pair in phone-1080p.mp4:ffmpegthumbnailer episode-720p.mkv:ffmpegthumbnailer camera-1080p.mp4:ffmpegthumbnailer \
-  photo-12mp.jpg:gdk-pixbuf-thumbnailer; do
+for pair in phone-1080p.mp4:ffmpegthumbnailer episode-720p.mkv:ffmpegthumbnailer camera-1080p.mp4:ffmpegthumbnailer; do
   file=$media/${pair%%:*} peer=${pair#*:}
   : >"$work/peekora.ms"
   : >"$work/$peer.ms"
