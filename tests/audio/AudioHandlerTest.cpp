@@ -19,7 +19,7 @@
 namespace peekora_test {
 namespace {
 
-std::string samplesFolder;  // made once for the whole suite by the demo's sample script
+std::string samplesFolder;  // the demo's samples, made once per build; read, never changed
 
 std::string Sample(const std::string& name) {
     return samplesFolder + "/" + name;
@@ -48,15 +48,9 @@ void ExpectCover(HBITMAP bitmap, LONG edge, const std::string& label) {
 class AudioHandlerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "peekora-audio-samples-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        samplesFolder = pattern;
-        const std::string command = std::string("bash '") + AUDIO_SAMPLES_SCRIPT + "' '" + samplesFolder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        std::filesystem::remove_all(samplesFolder, ignored);
+        samplesFolder = std::string(PEEKORA_SHARED_MEDIA_DIR) + "/audio-samples";
+        ASSERT_TRUE(std::filesystem::is_directory(samplesFolder))
+            << samplesFolder << " is missing (the build's peekora_shared_media target makes it)";
     }
 
     void SetUp() override {

@@ -97,9 +97,8 @@ protected:
         ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily(), version).Associate(L".mkv"), S_OK);
         page_->RefreshExtensions();
         clips_ = root_.Folder("clips");
-        const char* args = "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p";
-        associated_ = MakeMediaFixture(clips_, "associated.mkv", args);
-        unassociated_ = MakeMediaFixture(clips_, "unassociated.mp4", args);
+        associated_ = CopySharedMedia("testsrc2-320x240-10fps-2s.mkv", clips_, "associated.mkv");
+        unassociated_ = CopySharedMedia("testsrc2-320x240-10fps-2s.mp4", clips_, "unassociated.mp4");
     }
 
     // Drops one file in mode 0 and waits for the summary of one updated file.
@@ -194,9 +193,9 @@ protected:
         TestingPageTest::SetUp();
         ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
         top_ = root_.Folder("drop");
-        MakeMediaFixture(top_, "top.mkv", "-f lavfi -i testsrc2=s=160x120:r=10:d=1 -pix_fmt yuv420p");
+        CopySharedMedia("testsrc2-160x120-10fps-1s.mkv", top_, "top.mkv");
         fs::create_directories(top_ + "/sub");
-        MakeMediaFixture(top_ + "/sub", "inner.mkv", "-f lavfi -i testsrc2=s=160x120:r=10:d=1 -pix_fmt yuv420p");
+        CopySharedMedia("testsrc2-160x120-10fps-1s.mkv", top_ + "/sub", "inner.mkv");
         std::ofstream(top_ + "/readme.txt") << "not media";
         page_->SelectMode(CTabTest::kOutputToFile);
         TypeSize(QStringLiteral("64"));

@@ -41,10 +41,10 @@ protected:
                   S_OK);
         stored_ = root_.Folder("stored");
         bare_ = root_.Folder("bare");
-        const char* args = "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p";
-        kept_ = MakeMediaFixture(stored_, "kept.mkv", args);
-        newcomer_ = MakeMediaFixture(stored_, "newcomer.mkv", args);
-        elsewhere_ = MakeMediaFixture(bare_, "elsewhere.mkv", args);
+        const char* clip = "testsrc2-320x240-10fps-2s.mkv";
+        kept_ = CopySharedMedia(clip, stored_, "kept.mkv");
+        newcomer_ = CopySharedMedia(clip, stored_, "newcomer.mkv");
+        elsewhere_ = CopySharedMedia(clip, bare_, "elsewhere.mkv");
         // The store of `stored_` holds an old picture of kept.mkv only.
         StoreOldPicture(stored_, L"kept.mkv");
         peekora::conf::processingStop = false;
@@ -163,9 +163,9 @@ TEST_F(ThumbsDbWorkerTest, DiskCacheThatCannotBeMadeIsTheCacheError) {
 // skipped, and files without a registered extractor give nothing.
 TEST_F(ThumbsDbWorkerTest, OutputThroughTheImageExtractorWithoutShellItems) {
     const std::string deep = root_.Folder(std::string(120, 'd') + "/" + std::string(120, 'e'));
-    const std::string longName = MakeMediaFixture(deep, "long-name.mkv", "-f lavfi -i testsrc2=s=64x48:r=5:d=1");
+    const std::string longName = CopySharedMedia("testsrc2-64x48-5fps-1s.mkv", deep, "long-name.mkv");
     ASSERT_GE(peekora::FromUtf8(longName).size(), 256u);
-    const std::string unregistered = MakeMediaFixture(bare_, "other.mp4", "-f lavfi -i testsrc2=s=64x48:r=5:d=1");
+    const std::string unregistered = CopySharedMedia("testsrc2-64x48-5fps-1s.mp4", bare_, "other.mp4");
 
     const auto messages = Run(peekora::conf::OutputExtractWorker, Job({kept_, longName, unregistered}, false, 200));
     ASSERT_FALSE(messages.empty());

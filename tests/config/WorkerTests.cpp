@@ -324,8 +324,8 @@ protected:
         ConfTest::SetUp();
         ASSERT_EQ(RegisterHandlerLibrary(REELTHUMB_LIBRARY), S_OK);
         clips_ = root_.Folder("clips");
-        mkv_ = MakeMediaFixture(clips_, "clip.mkv", "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p");
-        avi_ = MakeMediaFixture(clips_, "LOUD.AVI", "-f lavfi -i testsrc2=s=320x180:r=10:d=2 -c:v mpeg4");
+        mkv_ = CopySharedMedia("testsrc2-320x240-10fps-2s.mkv", clips_, "clip.mkv");
+        avi_ = CopySharedMedia("testsrc2-320x180-10fps-2s-mpeg4.avi", clips_, "LOUD.AVI");
         peekora::conf::processingStop = false;
     }
     void TearDown() override {
@@ -410,8 +410,7 @@ protected:
         ASSERT_EQ(peekora::conf::FormatAssociator(peekora::conf::VideoFamily()).Associate(L".mkv"), S_OK);
         clips_ = root_.Folder("clips");
         for (const char* name : {"a.mkv", "b.mkv", "c.mkv"}) {
-            clips_by_name_.push_back(
-                MakeMediaFixture(clips_, name, "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p"));
+            clips_by_name_.push_back(CopySharedMedia("testsrc2-320x240-10fps-2s.mkv", clips_, name));
         }
         peekora::conf::processingStop = false;
     }
@@ -521,7 +520,7 @@ TEST_F(RefreshWorkerTest, OnlyFilesWhoseEntryWasStoredAtTheStoredSizeAreCounted)
         ASSERT_FALSE(name.empty());
         ASSERT_EQ(cases[i].block(large + "/" + name), 0);
     }
-    const std::string stored = MakeMediaFixture(clips_, "d.mkv", "-f lavfi -i testsrc2=s=320x240:r=10:d=2 -pix_fmt yuv420p");
+    const std::string stored = CopySharedMedia("testsrc2-320x240-10fps-2s.mkv", clips_, "d.mkv");
 
     Start({clips_by_name_[0], clips_by_name_[1], clips_by_name_[2], stored}, false);
     auto messages = Finish();

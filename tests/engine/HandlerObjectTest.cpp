@@ -308,8 +308,8 @@ TEST_F(HandlerObjectTest, ARealVideoIsDecodedScaledAndThenServedFromTheCache) {
     setenv("PEEKORA_TEST_HOOK", "video", 1);
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Luminance.name, 0);
     SetEngineSetting(KEY_WOW64_32KEY, peekora::setting::Entropy.name, 0);
-    const std::string made = MakeMediaFixture(root.Folder("drive_c/media"), "clip.mkv",
-                                              "-f lavfi -i testsrc2=size=320x240:rate=10:duration=1 -c:v mpeg4");
+    const std::string made =
+        CopySharedMedia("testsrc2-320x240-10fps-1s-mpeg4.mkv", root.Folder("drive_c/media"), "clip.mkv");
     ASSERT_FALSE(made.empty());
     const std::wstring path = L"C:\\media\\clip.mkv";
     for (RequestProtocol via : {RequestProtocol::NamedStream, RequestProtocol::Item, RequestProtocol::NamedStream}) {

@@ -141,7 +141,7 @@ TEST_F(FrameReaderTest, ANewLoopGoesOnFromWhereTheLastOneStopped) {
 }
 
 TEST_F(FrameReaderTest, AnInputWithoutAnOpenDecoderIsRefused) {
-    const std::string tone = Fixture("tone.wav", "-f lavfi -i sine=duration=1");
+    const std::string tone = SharedMedia("sine-1s.wav");
     OpenedInput opened(tone, kMediaAudio);
     ASSERT_GE(opened.Open(), 0);  // an audio stream is selected, nothing to decode
     auto provider = MakeProvider();

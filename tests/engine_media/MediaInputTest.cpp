@@ -25,11 +25,8 @@ namespace {
 
 class MediaInputTest : public MediaTest {
 protected:
-    std::string Clip() {
-        return Fixture("clip.mp4",
-                       "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p");
-    }
-    std::string CoverPng() { return Fixture("cover.png", "-f lavfi -i color=c=red:size=40x20 -frames:v 1"); }
+    std::string Clip() { return SharedMedia("testsrc2-320x240-25fps-2s-h264.mp4"); }
+    std::string CoverPng() { return SharedMedia("red-40x20.png"); }
 };
 
 TEST_F(MediaInputTest, VideoInputSelectsTheBestVideoStreamAndOpensItsDecoder) {
@@ -141,7 +138,7 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(MediaInputTest, AudioCommentPictureIsFoundInTheStreamMetadata) {
-    const std::string tone = Fixture("tone.wav", "-f lavfi -i sine=duration=1");
+    const std::string tone = SharedMedia("sine-1s.wav");
     const std::vector<uint8_t> png = ReadFileBytes(CoverPng());
     const std::vector<uint8_t> block = PictureBlock(png);
     OpenedInput opened(tone, kMediaAudio);

@@ -42,13 +42,10 @@ protected:
         return ReadFileBytes(MakeMediaFixture(fixtures_, name, ffmpegArgs));
     }
 
-    // A picture of four quadrants: red, green on top, blue, white below.
-    Bytes QuadrantJpeg(int width, int height) {
-        const std::string size = std::to_string(width / 2) + "x" + std::to_string(height / 2);
-        const std::string graph = "color=red:s=" + size + "[a];color=0x00FF00:s=" + size + "[b];color=blue:s=" + size +
-                                  "[c];color=white:s=" + size + "[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack";
-        return MakeFixture("quadrants-" + std::to_string(width) + ".jpg",
-                           "-f lavfi -i '" + graph + "' -frames:v 1 -q:v 2");
+    // A JPEG picture of four quadrants: red, green on top, blue, white below (a shared picture:
+    // 64x32, 320x240 or 2400x1600).
+    static Bytes QuadrantJpeg(int width, int height) {
+        return ReadFileBytes(SharedMedia("quadrants-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg"));
     }
 
     // A picture of one exact colour (kSolid), in the format the name's extension gives.

@@ -21,8 +21,7 @@ namespace peekora_test {
 namespace {
 
 // Red over blue, 96 x 64: the top row tells a picture handed over upside down.
-constexpr const char* kRedOverBlue =
-    "-f lavfi -i 'color=c=0xd02020:s=96x32[a];color=c=0x2040d0:s=96x32[b];[a][b]vstack' -frames:v 1";
+constexpr const char* kRedOverBlue = "d02020-over-2040d0-96x64.png";
 
 class KdeRequestTest : public RootTest {
 protected:
@@ -34,8 +33,8 @@ protected:
 
     // The same PNG picture under `name`, whatever its extension says.
     std::string Picture(const std::string& name) {
-        if (source_.empty()) source_ = ReadFileBytes(MakeMediaFixture(root_.Folder("media"), "source.png", kRedOverBlue));
-        const std::string path = root_.File("media/" + name);
+        if (source_.empty()) source_ = ReadFileBytes(SharedMedia(kRedOverBlue));
+        const std::string path = root_.Folder("media") + "/" + name;
         WriteFileBytes(path, source_);
         return path;
     }

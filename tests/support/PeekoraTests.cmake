@@ -5,8 +5,9 @@
 #
 # The program links GoogleTest with its main, the header-only test support (peekora_test_support)
 # and LIBRARIES; its own folder and INCLUDES are on the include path. DEPENDS names targets that
-# must be built first (handler libraries, tools the tests run); name their files in DEFINITIONS
-# with $<TARGET_FILE:...>, never a path written out. Each test becomes one CTest test, named
+# must be built first (handler libraries, tools the tests run; the shared test media,
+# peekora_shared_media, always is); name their files in DEFINITIONS with $<TARGET_FILE:...>, never
+# a path written out. Each test becomes one CTest test, named
 # without the parameter's printed value (a parameterised suite names its cases with a name
 # generator), and may run TIMEOUT seconds (default 300).
 function(peekora_add_gtest name)
@@ -23,8 +24,7 @@ function(peekora_add_gtest name)
   if(GTEST_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${GTEST_DEFINITIONS})
   endif()
-  if(GTEST_DEPENDS)
-    add_dependencies(${name} ${GTEST_DEPENDS})
-  endif()
+  # The media the tests read is made by the build, before any test program.
+  add_dependencies(${name} peekora_shared_media ${GTEST_DEPENDS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT ${GTEST_TIMEOUT})
 endfunction()

@@ -48,7 +48,7 @@ SplitJpeg Split(const std::vector<uint8_t>& jpeg) {
 class SwfJpeg : public RootTest {
 protected:
     void SetUp() override {
-        jpeg_ = ReadFileBytes(MakeMediaFixture(root_.Path(), "blue.jpg", "-f lavfi -i color=c=blue:s=32x32 -frames:v 1"));
+        jpeg_ = ReadFileBytes(SharedMedia("blue-32x32.jpg"));
         ASSERT_GT(jpeg_.size(), 100u);
     }
     // A movie with a white stage whose left half shows the bitmap `1` through a bitmap fill.

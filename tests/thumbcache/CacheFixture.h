@@ -54,8 +54,7 @@ protected:
 
     // A 320x240 clip that ReelThumb reads.
     std::string MakeClip(const std::string& name = "clip.mkv") {
-        return MakeMediaFixture(root_.Path(), name,
-                                "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -c:v mpeg4 -q:v 3");
+        return CopySharedMedia("testsrc2-320x240-25fps-1s-mpeg4-q3.mkv", root_.Path(), name);
     }
 
     // The entry of `path` in the folder that serves `size`.

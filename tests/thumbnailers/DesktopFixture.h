@@ -133,11 +133,12 @@ protected:
         return lines;
     }
 
-    // A 64x48 PNG of one colour, made once per test by ffmpeg.
+    // A 64x48 PNG of one colour (red or green): a copy of the shared picture in the test's root,
+    // since the scripts hand it to the server, even as a link.
     std::string ColourPng(const std::string& colour) const {
         const std::string name = colour + ".png";
         if (std::filesystem::exists(root_.File(name))) return root_.File(name);
-        return MakeMediaFixture(root_.Path(), name, "-f lavfi -i color=" + colour + ":s=64x48 -frames:v 1");
+        return CopySharedMedia(colour + "-64x48.png", root_.Path(), name);
     }
     // A script that copies the colour's PNG to its output.
     std::string CopyingScript(const std::string& name, const std::string& colour) const {

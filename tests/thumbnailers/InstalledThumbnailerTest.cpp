@@ -16,8 +16,7 @@ TEST_F(InstalledThumbnailerTest, AnMkvGetsThePictureOfTheInstalledVideoThumbnail
     if (!std::filesystem::exists(kInstalledEntry)) GTEST_SKIP() << kInstalledEntry << " is not installed";
     const ScopedEnvironment systemFolders("XDG_DATA_DIRS", "/usr/share");
     root_.CaptureDebugOutput();
-    const std::string clip =
-        MakeMediaFixture(files_, "clip.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v mpeg4");
+    const std::string clip = CopySharedMedia("testsrc2-320x240-25fps-2s-mpeg4.mkv", files_, "clip.mkv");
     ASSERT_FALSE(clip.empty());
 
     for (const RequestProtocol via : {RequestProtocol::Item, RequestProtocol::Path}) {

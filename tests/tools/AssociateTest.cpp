@@ -215,18 +215,18 @@ TEST_F(AssociateTest, ByContentTheHandlersJudgeAFileWithoutAKnownExtension) {
     ASSERT_EQ(RunRegsvr("--associate all").exitCode, 0);
     struct Case {
         const char* name;
-        const char* ffmpeg;  // null: a text file
+        const char* shared;  // the shared clip copied under the case's name; null: a text file
         int status;
     } cases[] = {
-        {"movie", "-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v mpeg4 -f mp4", 0},
-        {"picture.unknownext", "-f lavfi -i testsrc2=size=160x120 -frames:v 1 -f image2 -c:v png", 0},
+        {"movie", "testsrc2-160x120-10fps-1s-mpeg4.mp4", 0},
+        {"picture.unknownext", "testsrc2-160x120.png", 0},
         {"notes", nullptr, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = root_.File(c.name);
-        if (c.ffmpeg) {
-            file = MakeMediaFixture(root_.Path(), c.name, c.ffmpeg);
+        if (c.shared) {
+            file = CopySharedMedia(c.shared, root_.Path(), c.name);
         } else {
             WriteFileBytes(file, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
         }
@@ -283,10 +283,8 @@ EntryRun RunEntry(const std::string& input, const std::string& png, const std::s
 
 TEST_F(AssociateTest, TheThumbnailerEntryPrintsNothingForAThumbnailMadeButStillNamesAFailure) {
     ASSERT_EQ(RunRegsvr("--associate all").exitCode, 0);
-    const std::string clip = MakeMediaFixture(root_.Path(), "clip.mp4",
-                                              "-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v mpeg4 -f mp4");
-    const std::string movie = MakeMediaFixture(root_.Path(), "movie",
-                                               "-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v mpeg4 -f mp4");
+    const std::string clip = CopySharedMedia("testsrc2-160x120-10fps-1s-mpeg4.mp4", root_.Path(), "clip.mp4");
+    const std::string movie = CopySharedMedia("testsrc2-160x120-10fps-1s-mpeg4.mp4", root_.Path(), "movie");
     const std::string notes = root_.File("notes.txt");
     WriteFileBytes(notes, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
     struct Case {

@@ -1,4 +1,4 @@
-// Generation of the video fixtures.
+// The video fixtures: copies of the shared clips, some patched byte by byte.
 #include "ReelThumbFixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +24,6 @@ size_t Find(const std::vector<uint8_t>& bytes, const std::string& text) {
     return it == bytes.end() ? std::string::npos : static_cast<size_t>(it - bytes.begin());
 }
 
-const std::string kX264 = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p ";
-const std::string kOneKeyFrame =
-    " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 1000 -bf 0 -x264-params scenecut=0";
-
 // The linear part (a, b, c, d) of a 16.16 transformation matrix.
 struct Turn {
     uint32_t a, b, c, d;
@@ -44,11 +40,7 @@ void PutTurn(std::vector<uint8_t>& bytes, size_t matrix, Turn turn) {
 
 // Quadrants whose track header and movie header carry the given matrices.
 void MakeTurned(const std::string& dir, const std::string& name, Turn track, Turn movie) {
-    const std::string quadrants =
-        "\"color=red:s=160x90:r=25:d=2[a];color=green:s=160x90:r=25:d=2[b];color=blue:s=160x90:r=25:d=2[c];"
-        "color=white:s=160x90:r=25:d=2[d];[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack\"";
-    MakeMediaFixture(dir, "quadrants.mp4", "-f lavfi -i " + quadrants + kX264 + "-g 25");
-    std::vector<uint8_t> bytes = ReadFileBytes(dir + "/quadrants.mp4");
+    std::vector<uint8_t> bytes = ReadFileBytes(SharedMedia("quadrants-320x180-25fps-2s-h264.mp4"));
     const size_t tkhd = Find(bytes, "tkhd");
     const size_t mvhd = Find(bytes, "mvhd");
     if (tkhd == std::string::npos || tkhd + 4 + 40 + 20 > bytes.size() || mvhd == std::string::npos ||
@@ -62,13 +54,8 @@ void MakeTurned(const std::string& dir, const std::string& name, Turn track, Tur
 }
 
 void MakeCover(const std::string& dir, const std::string& name, bool damaged) {
-    const std::string picture = damaged ? "cover.png" : "cover.jpg";
-    MakeMediaFixture(dir, picture, "-f lavfi -i color=red:s=100x100 -frames:v 1");
-    MakeMediaFixture(dir, "covered.mp4",
-                     "-f lavfi -i color=blue:s=320x180:r=25:d=2 -i " + dir + "/" + picture +
-                         " -map 0 -map 1 -c:v:0 libx264 -preset ultrafast -pix_fmt:v:0 yuv420p -g 25 "
-                         "-c:v:1 copy -disposition:v:1 attached_pic");
-    std::vector<uint8_t> movie = ReadFileBytes(dir + "/covered.mp4");
+    std::vector<uint8_t> movie = ReadFileBytes(
+        SharedMedia(damaged ? "blue-320x180-2s-h264-png-cover.mp4" : "blue-320x180-2s-h264-jpeg-cover.mp4"));
     if (damaged) {
         size_t idat = Find(movie, "IDAT");
         if (idat == std::string::npos || idat + 24 > movie.size()) {
@@ -83,11 +70,10 @@ void MakeCover(const std::string& dir, const std::string& name, bool damaged) {
 }
 
 void MakeUnknownCodec(const std::string& dir, const std::string& name) {
-    MakeMediaFixture(dir, "avc.mkv", "-f lavfi -i testsrc2=s=320x240:r=25:d=1" + kX264);
-    std::vector<uint8_t> movie = ReadFileBytes(dir + "/avc.mkv");
+    std::vector<uint8_t> movie = ReadFileBytes(SharedMedia("testsrc2-320x240-25fps-1s-h264.mkv"));
     size_t codecId = Find(movie, "V_MPEG4/ISO/AVC");
     if (codecId == std::string::npos) {
-        ADD_FAILURE() << "no codec identifier in avc.mkv";
+        ADD_FAILURE() << "no codec identifier in the H.264 Matroska clip";
         return;
     }
     std::memcpy(movie.data() + codecId, "V_PEEKO/ISO/XYZ", 15);
@@ -96,9 +82,9 @@ void MakeUnknownCodec(const std::string& dir, const std::string& name) {
 
 void Generate(const std::string& dir, const std::string& name) {
     if (name == kClip) {
-        MakeMediaFixture(dir, name, "-f lavfi -i testsrc2=s=320x240:r=25:d=4" + kX264 + "-g 25");
+        CopySharedMedia("testsrc2-320x240-25fps-4s-h264-gop25.mp4", dir, name);
     } else if (name == kBlack) {
-        MakeMediaFixture(dir, name, "-f lavfi -i color=black:s=320x240:r=25:d=4" + kX264 + "-g 25");
+        CopySharedMedia("black-320x240-25fps-4s-h264-gop25.mp4", dir, name);
     } else if (name == kPortrait || name == kPortraitMixedCase || name == kPortraitUpperCase ||
                name == kPortraitAsMatroska || name == kPortrait3gp || name == kPortraitQt) {
         MakeTurned(dir, name, kClockwise, kIdentity);
@@ -111,9 +97,9 @@ void Generate(const std::string& dir, const std::string& name) {
     } else if (name == kCover || name == kBrokenCover) {
         MakeCover(dir, name, name == kBrokenCover);
     } else if (name == kOneKeyFrameTs) {
-        MakeMediaFixture(dir, name, "-f lavfi -i testsrc2=s=320x240:r=25:d=4" + kOneKeyFrame);
+        CopySharedMedia("testsrc2-320x240-25fps-4s-h264-one-key.ts", dir, name);
     } else if (name == kOneKeyFrameBlackTs) {
-        MakeMediaFixture(dir, name, "-f lavfi -i color=black:s=320x240:r=25:d=4" + kOneKeyFrame);
+        CopySharedMedia("black-320x240-25fps-4s-h264-one-key.ts", dir, name);
     } else if (name == kUnknownCodec) {
         MakeUnknownCodec(dir, name);
     } else if (name == kFlash) {

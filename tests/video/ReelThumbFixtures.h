@@ -1,5 +1,5 @@
-// Video files made once per test program with the ffmpeg tool, some patched byte by byte
-// afterwards (track and movie matrices, a damaged cover, an unknown codec).
+// Video files of each test process, copied from the shared clips the build makes, some patched
+// byte by byte afterwards (track and movie matrices, a damaged cover, an unknown codec).
 #pragma once
 
 #include <cstdint>

@@ -27,9 +27,8 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new TempRoot();
         // 320x240, 4 s: the test pattern in the default video codec, and blue JPEG pictures.
-        MakeMediaFixture(folder_->Path(), "pattern.swf", "-f lavfi -i testsrc2=s=320x240:r=25:d=4 -f swf");
-        MakeMediaFixture(folder_->Path(), "blue-jpeg.swf",
-                         "-f lavfi -i color=c=blue:s=320x240:r=10:d=2 -c:v mjpeg -q:v 3 -f swf");
+        CopySharedMedia("testsrc2-320x240-25fps-4s.swf", folder_->Path(), "pattern.swf");
+        CopySharedMedia("blue-320x240-10fps-2s-mjpeg.swf", folder_->Path(), "blue-jpeg.swf");
         SwfBuilder vector(8000, 6000, 0);
         vector.Background({255, 0, 0});
         vector.SolidRectangle(1, 4000, 0, 8000, 6000, {0, 0, 255});

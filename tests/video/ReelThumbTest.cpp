@@ -304,8 +304,7 @@ std::vector<uint8_t> Text() {
     return {text.begin(), text.end()};
 }
 std::vector<uint8_t> Png() {
-    MakeMediaFixture(FixtureFolder(), "still.png", "-f lavfi -i testsrc2=s=64x48 -frames:v 1");
-    return ReadFileBytes(FixtureFolder() + "/still.png");
+    return ReadFileBytes(SharedMedia("testsrc2-64x48.png"));
 }
 std::vector<uint8_t> HalfClip() {
     std::vector<uint8_t> bytes = ReadFileBytes(Fixture(kClip));  // index at the end: lost
