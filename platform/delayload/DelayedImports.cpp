@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -14,13 +15,25 @@ namespace {
     std::abort();
 }
 
+// Loads a library as one named at link time is: its functions bound as they are first called
+// (binding all of FFmpeg's hundred-odd libraries at once would cost more than loading them), none
+// offered to libraries loaded later. By its name first; then beside the module that holds the set,
+// where the module's own run path ($ORIGIN) finds it: the loader searches the paths of the code
+// that calls dlopen, and a sanitizer's interposed dlopen is that code.
+void* Load(const peekora::DelayedImportSet& set, const char* name) {
+    if (void* loaded = dlopen(name, RTLD_LAZY | RTLD_LOCAL)) return loaded;
+    Dl_info module{};
+    if (dladdr(&set, &module) == 0 || module.dli_fname == nullptr) return nullptr;
+    std::string beside = module.dli_fname;
+    beside.erase(beside.find_last_of('/') + 1);
+    return dlopen((beside + name).c_str(), RTLD_LAZY | RTLD_LOCAL);
+}
+
 void* LoadedLibrary(const peekora::DelayedImportSet& set, uint32_t index) {
     std::atomic<void*>& handle = set.libraryHandles[index];
     if (void* loaded = handle.load(std::memory_order_acquire)) return loaded;
-    // Loaded as a library named at link time is: its functions bound as they are first called
-    // (binding all of FFmpeg's hundred-odd libraries at once would cost more than loading them),
-    // none offered to libraries loaded later. It stays loaded for the life of the process.
-    void* loaded = dlopen(set.libraries[index], RTLD_LAZY | RTLD_LOCAL);
+    // It stays loaded for the life of the process, as a library loaded at start does.
+    void* loaded = Load(set, set.libraries[index]);
     if (!loaded) CannotResolve(set.libraries[index]);
     void* expected = nullptr;
     if (!handle.compare_exchange_strong(expected, loaded, std::memory_order_acq_rel)) {
